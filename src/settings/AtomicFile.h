@@ -1,0 +1,20 @@
+#pragma once
+// Replacing a file so that a crash, a full disk or a failed write never leaves it half-written.
+#include <string>
+#include <string_view>
+
+namespace qarvin {
+
+// Writes Data as the whole content of Path: a temporary file in the same folder is written,
+// flushed, given the old file's mode, owner and group, and renamed over the target; the folder is
+// flushed as well. A symbolic link stays a link (the file it points to is replaced). When a rename
+// would break something the user relies on (several hard links, an owner we cannot reproduce, a
+// folder we may not write), the file is rewritten in place after a flushed copy of its old content
+// was made; the copy is removed once the new content is safely down. On failure the old file is
+// unchanged (or, for an in-place write, its copy is kept and named in Error) and false is returned.
+bool WriteFileAtomically(const std::string& path, std::string_view data, std::string* error = nullptr);
+
+// Reads a whole file of at most MaxBytes bytes; false when it cannot be read or is larger.
+bool ReadWholeFile(const std::string& path, std::string& out, size_t maxBytes);
+
+}  // namespace qarvin
