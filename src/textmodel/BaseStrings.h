@@ -1,0 +1,248 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textmodel/FontObj.h"
+#include "textmodel/LineAttrList.h"
+#include "textmodel/RowState.h"
+#include "textmodel/StrBufList.h"
+#include "textmodel/UndoList.h"
+
+namespace qarvin {
+
+// A (column, row) place: Col counts characters from the start of display row Row.
+struct TTextPoint {
+  int Col = 0;
+  int Row = 0;
+  bool operator==(const TTextPoint&) const = default;
+};
+
+// The selected character range X..Y of one row (see SelColsInRow).
+struct TSelCols {
+  int X = 0;
+  int Y = 0;
+  bool operator==(const TSelCols&) const = default;
+};
+
+// The text model of one document: the UTF-16 text (every line end one LF), its display rows, the
+// selection, line marks, modified state, undo and redo, and wrapping. The model talks to its editor only
+// through the On... events.
+class TBaseStrings {
+ public:
+  TBaseStrings();
+  ~TBaseStrings();
+  TBaseStrings(const TBaseStrings&) = delete;
+  TBaseStrings& operator=(const TBaseStrings&) = delete;
+
+  // ---- events
+  std::function<void()> OnChange;      // at the outermost EndUpdate
+  std::function<void()> OnChanging;    // at the outermost BeginUpdate
+  std::function<void(bool)> OnModify;  // true after every insertion or deletion, false from ResetModified
+  std::function<void()> OnRewrap;     // after any re-wrap
+  std::function<void()> OnTextChange;  // characters were inserted or deleted
+  std::function<void()> OnMarkChange;  // marks may have moved, been added or removed
+
+  // ---- update bracket
+  void BeginUpdate();
+  void EndUpdate();
+  void DirtySelection();
+  void DoMarkChange();
+  int UpdateCount() const { return FUpdateCount; }
+  int DirtyFirst() const { return FDirtyFirst; }
+  int DirtyLast() const { return FDirtyLast; }
+  int RowCountAtBegin() const { return FRowCountAtBegin; }
+  bool WrapChanged() const { return FWrapChanged; }
+  bool NeedRewrapAll() const { return FNeedRewrapAll; }
+
+  // ---- reading the text
+  int TextLength() const { return FBuffer->Length(); }
+  std::u16string GetText() const { return FBuffer->Text(); }
+  char16_t Chars(int Pos) const { return FBuffer->Chars(Pos); }
+  // Count contiguous characters from Pos, valid until the next edit (not zero-terminated in general).
+  const char16_t* CharPtr(int Pos, int Count) { return FBuffer->CharPtr(Pos, Count); }
+  std::u16string Copy(int Pos, int Count) const { return FBuffer->Copy(Pos, Count); }
+
+  // ---- rows
+  int RowCount() const { return FRows->Count(); }
+  // The row's record (Row clamped), valid until rows are added or removed. Read offsets via RowOffset.
+  TLineAttr* RowAttr(int Row) { return FRows->Items(ClampRow(Row)); }
+  const TLineAttr* RowAttr(int Row) const { return FRows->Items(ClampRow(Row)); }
+  int RowOffset(int Row) const { return FRows->Offset(ClampRow(Row)); }
+  // Length + 1 when an LF follows the row.
+  int RowLength(int Row) const;
+  // The row holding Pos (a position between two rows of a wrapped line belongs to the upper one).
+  TTextPoint PosToPoint(int Pos) const;
+  TRowStatePool& RowStates() { return FRows->States(); }
+
+  // ---- selection
+  int AnchorPos() const { return FAnchorPos; }
+  int CaretPos() const { return FCaretPos; }
+  TTextPoint AnchorPoint() const { return {FAnchorCol, FAnchorRow}; }
+  TTextPoint CaretPoint() const { return {FCaretCol, FCaretRow}; }
+  int SelLength() const { return FAnchorPos > FCaretPos ? FAnchorPos - FCaretPos : FCaretPos - FAnchorPos; }
+  void SetAnchorPos(int Pos);
+  void SetCaretPos(int Pos);
+  void SetAnchorPoint(int Col, int Row);
+  void SetCaretPoint(int Col, int Row);
+  void SelectNone();
+  std::u16string GetSelText();
+  std::u16string GetSelTextCRLF();
+  TSelCols SelColsInRow(int Row);
+  std::u16string GetIndent(int Col, int Row) const;
+  std::u16string GetDisplayText(bool& HasWrapped) const;
+  TTextPoint LineColToPoint(int Col, int Line) const;
+
+  // ---- editing (nothing happens when read-only)
+  void SetSelText(std::u16string_view S);
+  void SetSelTextBox(std::u16string_view S);
+  void ReplaceRange(std::u16string_view S, int Pos, int Len);
+  void SetText(std::u16string_view S);
+  void BackSpace();
+  void DeleteChar();
+  void OverwriteChar(char16_t Ch);
+  void OverwriteText(std::u16string_view S);
+  void MoveSelText(int Col, int Row);
+  bool IndentTab(bool Unindent);
+  bool IndentSpace(bool Unindent);
+  void Clear();
+  void ClearText();
+  // Internal steps, also used by undo and redo. InsertText inserts at the anchor (which must equal the
+  // caret); KeepMarks lists row indexes whose line-start mark is to be restored, -1 for none.
+  void InsertText(std::u16string_view S, bool Box = false, const std::vector<int>& KeepMarks = {});
+  bool DeleteSelection(bool Box);
+
+  // ---- marks (buffer indexes of logical-line starts, ascending)
+  int MarkCount() const { return static_cast<int>(FMarks.size()); }
+  int Marks(int Index) const { return Index >= 0 && Index < MarkCount() ? FMarks[Index] : -1; }
+  const std::vector<int>& MarkList() const { return FMarks; }
+  void AddMark(int Pos, bool Notify);
+  void DeleteMark(int Index);
+  void DeleteMarks(int Index, int Count);
+  void ClearMarks();
+  void AssignMarks(const TBaseStrings& Other);
+  void MarksInserted(int Pos, int Len);
+  void MarksDeleted(int Pos, int Len);
+
+  // ---- modified state, undo and redo
+  bool Modified() const { return FModified; }
+  void ResetModified();
+  void ClearChangeMarks();
+  bool CanUndo() const;
+  bool CanRedo() const;
+  int UndoCount() const { return FUndoList->UndoCount(); }
+  void Undo();
+  void Redo();
+  void ClearUndo();
+  void SetSavePoint() { FSavedUndoCount = UndoCount(); }
+  int SavedUndoCount() const { return FSavedUndoCount; }
+  // The top record with both of its texts filled in.
+  bool PeekUndo(TUndoData& Rec) const;
+  bool PeekRedo(TUndoData& Rec) const;
+  TUndoList& UndoList() { return *FUndoList; }
+
+  // ---- settings and state flags
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool Value) { FReadOnly = Value; }
+  bool OverWrite() const { return FOverWrite; }
+  void SetOverWrite(bool Value) { FOverWrite = Value; }
+  bool BoxMode() const { return FBoxMode; }
+  void SetBoxMode(bool Value) { FBoxMode = Value; }
+  // 0 CR, 1 LF, 2 CR LF: the line end SetText met last.
+  uint8_t LineBreak() const { return FLineBreak; }
+  void SetLineBreak(uint8_t Value) { FLineBreak = Value; }
+  int TabWidth() const { return FTabWidth; }
+  int WrapWidth() const { return FWrapColumns; }
+  void SetTabWidth(int N);
+  void SetWrapWidth(int Columns);
+
+  // ---- widths and wrapping
+  TFontObj& FontObj() { return *FFontObj; }
+  int ColToX(int Col, int Row);
+  int XToCol(int X, int Row, bool& Beyond);
+  int XToCol(int X, int Row) {
+    bool beyond;
+    return XToCol(X, Row, beyond);
+  }
+  void RewrapAll();
+  void RewrapDirty();
+
+  // ---- sharing one document between two views: each drops its own object and adopts the given one
+  std::shared_ptr<TStrBufList> Buffer() const { return FBuffer; }
+  std::shared_ptr<TLineAttrList> Rows() const { return FRows; }
+  std::shared_ptr<TUndoList> Undos() const { return FUndoList; }
+  std::shared_ptr<TFontObj> Font() const { return FFontObj; }
+  void ShareBuffer(std::shared_ptr<TStrBufList> B);
+  void ShareRows(std::shared_ptr<TLineAttrList> R);
+  void ShareUndo(std::shared_ptr<TUndoList> U);
+  void ShareFont(std::shared_ptr<TFontObj> F);
+  bool Shared() const { return FShared; }
+
+  // Bytes held by the buffer and the row index (their capacities, not the undo history).
+  size_t MemoryBytes() const;
+
+ private:
+  int ClampRow(int Row) const {
+    int n = FRows->Count();
+    return Row < 0 ? 0 : (Row >= n ? n - 1 : Row);
+  }
+  void SetPos(int Pos, int& P, int& C, int& R, int OtherP, int OtherC, int OtherR);
+  void SetPoint(int Col, int Row, int& P, int& C, int& R);
+  void RecomputePoints();
+  void MarkLineChanged(int Row);
+  void SetModifiedAndNotify();
+  void FireTextChange();
+  void WidenDirty(int First, int Last);
+  int CharWidthAt(char16_t Ch, int X);
+  // Characters from Offset (Length of them) that stay on the row; Length when the row fits.
+  int FindBreak(int Offset, int Length);
+  void PushUndo(TUndoData&& Rec);
+  int SnapToLineStart(int Pos) const;
+  std::u16string SelTextOrdered(bool Box);
+  bool Indent(char16_t Ch, bool Unindent);
+  void ReplaceSelectionRaw(std::u16string_view S);
+  void BuildRowsFromBuffer();
+
+  bool FDeletedBeforeInsert = false;
+  std::shared_ptr<TFontObj> FFontObj;
+  std::shared_ptr<TStrBufList> FBuffer;
+  int FAnchorPos = 0, FAnchorCol = 0, FAnchorRow = 0;
+  int FCaretPos = 0, FCaretCol = 0, FCaretRow = 0;
+  int FDirtyFirst = 0, FDirtyLast = 0;
+  int FRowCountAtBegin = 0;
+  std::shared_ptr<TLineAttrList> FRows;
+  std::shared_ptr<TUndoList> FUndoList;
+  int FWrapColumns = 2500;
+  int FTabWidth = 4;
+  bool FBoxMode = false;
+  bool FModified = false;
+  int FUpdateCount = 0;
+  bool FNeedRewrapAll = false;
+  bool FWrapChanged = false;
+  std::vector<int> FMarks;
+  uint8_t FLineBreak = 2;
+  bool FReadOnly = false;
+  bool FOverWrite = false;
+  bool FShared = false;
+  int FSavedUndoCount = 0;
+  std::vector<int> FWidthScratch;  // per-character widths of the row being broken
+  // Set when SetText has just built rows that are already wrapped for these settings, so that the full
+  // re-wrap that follows it need not break every line a second time. Any edit clears it.
+  struct TWrapStamp {
+    bool Valid = false;
+    unsigned Generation = 0;
+    int HalfWidth = 0, TabWidth = 0, WrapColumns = 0;
+  } FWrapStamp;
+  bool WrapStampCurrent() const;
+  void AppendWrappedLine(TLineAttrList& List, const TLineAttr& Base, int Offset, int Length, uint8_t RowEnd);
+};
+
+// Converts CR LF and lone CR to LF. LastBreak receives the style of the last line end met (0 CR, 1 LF,
+// 2 CR LF) and is left alone when there is none.
+std::u16string ConvertLineEnds(std::u16string_view S, uint8_t* LastBreak = nullptr);
+
+}  // namespace qarvin

@@ -1,0 +1,43 @@
+#include "textmodel/FontObj.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qarvin {
+
+TFontObj::TFontObj() : FWidths(new uint8_t[65536]()) {}
+
+void TFontObj::SetMeasurer(ICharMeasurer* Measurer, int HalfWidth, bool EvenFullWidth) {
+  std::memset(FWidths.get(), 0, 65536);
+  FMeasurer = Measurer;
+  ++FGeneration;
+  FHalfWidth = std::clamp(HalfWidth, 1, 255);
+  FEvenFullWidth = EvenFullWidth;
+  FHeight = Measurer ? std::max(1, Measurer->FontHeight()) : 2 * FHalfWidth;
+}
+
+int TFontObj::Measure(char16_t Ch) {
+  int measured = FMeasurer ? FMeasurer->MeasureChar(Ch) : (Ch >= 0x1100 ? 2 * FHalfWidth : FHalfWidth);
+  int w = std::max(measured, 2);
+  if (FEvenFullWidth && w + 1 == 2 * FHalfWidth) ++w;
+  w = std::min(w, MaxCharWidth);
+  FWidths[Ch] = static_cast<uint8_t>(w);
+  return w;
+}
+
+bool CanHang(char16_t Ch) { return Ch == 0x3001 || Ch == 0x3002 || Ch == 0xFF61 || Ch == 0xFF64; }
+
+bool CanBreakBetween(char16_t A, char16_t B) {
+  uint8_t a = TLineBreakClass[A];
+  uint8_t b = TLineBreakClass[B];
+  if (a == lbOpening) return false;
+  if (b & lbClosing) return false;
+  if (a != lbSpace && b == lbNonStarter) return false;
+  bool bDigit = B >= u'0' && B <= u'9';
+  if (A >= u'0' && A <= u'9' && b == lbPostfix) return false;
+  if ((a & lbPrefix) && bDigit) return false;
+  if ((a & lbWord) && (b & lbWord)) return false;
+  return true;
+}
+
+}  // namespace qarvin

@@ -1,0 +1,118 @@
+#include "textmodel/LineAttrList.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace qarvin {
+
+TLineAttrList::TLineAttrList(int Count) { Reserve(std::max(Count, 2)); }
+
+void TLineAttrList::Reserve(int Count) {
+  if (Count <= FCapacity) return;
+  int live = this->Count();
+  std::unique_ptr<TLineAttr[]> fresh(new TLineAttr[Count]);
+  int tail = live - FGapStart;
+  if (FGapStart > 0) std::memcpy(static_cast<void*>(fresh.get()), FItems.get(), sizeof(TLineAttr) * FGapStart);
+  int newGap = Count - live;
+  if (tail > 0)
+    std::memcpy(static_cast<void*>(fresh.get() + FGapStart + newGap), FItems.get() + FGapStart + FGapLength,
+                sizeof(TLineAttr) * tail);
+  FItems = std::move(fresh);
+  FCapacity = Count;
+  FGapLength = newGap;
+}
+
+void TLineAttrList::Grow(int Needed) {
+  if (Needed <= FCapacity) return;
+  long long want = std::max<long long>(Needed, static_cast<long long>(FCapacity) + FCapacity / 2 + 16);
+  Reserve(static_cast<int>(std::min<long long>(want, 0x7FFFFFF0LL / sizeof(TLineAttr))));
+}
+
+void TLineAttrList::MoveGap(int Index) {
+  if (Index == FGapStart) return;
+  if (FGapLength > 0) {
+    if (Index < FGapStart)
+      std::memmove(static_cast<void*>(FItems.get() + Index + FGapLength), FItems.get() + Index,
+                   sizeof(TLineAttr) * (FGapStart - Index));
+    else
+      std::memmove(static_cast<void*>(FItems.get() + FGapStart), FItems.get() + FGapStart + FGapLength,
+                   sizeof(TLineAttr) * (Index - FGapStart));
+  }
+  FGapStart = Index;
+}
+
+// Moves the step so that rows <= Row hold absolute offsets and rows > Row are relative.
+void TLineAttrList::MoveStep(int Row) {
+  int n = Count();
+  Row = std::clamp(Row, -1, n - 1);
+  if (FStepDelta != 0) {
+    if (Row > FStepRow) {
+      for (int i = FStepRow + 1; i <= Row; ++i) FItems[Physical(i)].StoredOffset += FStepDelta;
+    } else {
+      for (int i = Row + 1; i <= FStepRow; ++i) FItems[Physical(i)].StoredOffset -= FStepDelta;
+    }
+  }
+  FStepRow = Row;
+  if (FStepRow >= n - 1) FStepDelta = 0;  // nothing is relative any more
+}
+
+void TLineAttrList::ShiftOffsets(int Row, int Delta) {
+  if (Delta == 0) return;
+  int n = Count();
+  if (Row >= n - 1) return;
+  Row = std::max(Row, -1);
+  MoveStep(Row);
+  FStepDelta += Delta;
+}
+
+void TLineAttrList::Insert(int Index, const TLineAttr& Rec, int Offset) {
+  int n = Count();
+  Index = std::clamp(Index, 0, n);
+  if (FGapLength == 0) Grow(n + 1);
+  MoveGap(Index);
+  FItems[Index] = Rec;
+  ++FGapStart;
+  --FGapLength;
+  // Rows from Index on moved up by one; keep each on its side of the step.
+  if (Index <= FStepRow) ++FStepRow;
+  else if (FStepRow == n - 1 && FStepDelta == 0) FStepRow = n;  // appending to a fully applied list
+  SetOffset(Index, Offset);
+}
+
+void TLineAttrList::Delete(int Index, int Count) {
+  int n = this->Count();
+  if (Index < 0 || Index >= n || Count <= 0) return;
+  Count = std::min(Count, n - Index);
+  // Widen the gap over the deleted records from whichever side it is nearer to.
+  if (std::abs(FGapStart - (Index + Count)) < std::abs(FGapStart - Index)) {
+    MoveGap(Index + Count);
+    FGapStart = Index;
+  } else {
+    MoveGap(Index);
+  }
+  FGapLength += Count;
+  if (FStepRow >= Index + Count)
+    FStepRow -= Count;
+  else if (FStepRow >= Index)
+    FStepRow = Index - 1;
+  if (FStepRow >= this->Count() - 1) FStepDelta = 0;
+}
+
+void TLineAttrList::Clear() {
+  FGapStart = 0;
+  FGapLength = FCapacity;
+  FStepRow = -1;
+  FStepDelta = 0;
+}
+
+void TLineAttrList::SwapRows(TLineAttrList& Other) {
+  std::swap(FItems, Other.FItems);
+  std::swap(FCapacity, Other.FCapacity);
+  std::swap(FGapStart, Other.FGapStart);
+  std::swap(FGapLength, Other.FGapLength);
+  std::swap(FStepRow, Other.FStepRow);
+  std::swap(FStepDelta, Other.FStepDelta);
+}
+
+}  // namespace qarvin

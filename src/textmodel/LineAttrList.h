@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "textmodel/RowState.h"
+
+namespace qarvin {
+
+// One display row. Rows are plain records held by value: no heap memory per row. The parser's state at
+// the row's end lives in the model's TRowStatePool; the row keeps its index.
+struct TLineAttr {
+  uint8_t Dirty = 0;    // the row must be re-wrapped
+  uint8_t RowEnd = 0;   // 0 last row, 1 wrapped (the line continues), 2 an LF follows
+  uint8_t Changed = 0;  // edited since the last save
+  uint8_t Parsed = 0;   // the parser flag; reset when an edit or a re-wrap makes the row
+  // The row's buffer offset as stored: rows past the list's pending step hold it relative to that step,
+  // so always read and write offsets through TLineAttrList::Offset / TBaseStrings::RowOffset.
+  int32_t StoredOffset = 0;
+  int32_t Length = 0;   // characters, not counting the LF that follows
+  uint32_t State = 0;   // index into the row-state pool
+};
+static_assert(sizeof(TLineAttr) == 16, "row records must stay small");
+
+// The row index: row records in row order.
+//
+// The records sit in one array with a gap at the last edit, and offsets after a moving step row are kept
+// relative to a delta that is applied lazily (rows > FStepRow hold Offset - FStepDelta). An edit therefore
+// touches only the rows between the previous edit and this one, never every following row.
+class TLineAttrList {
+ public:
+  // Reserves room for Count rows.
+  explicit TLineAttrList(int Count = 0);
+  TLineAttrList(const TLineAttrList&) = delete;
+  TLineAttrList& operator=(const TLineAttrList&) = delete;
+
+  int Count() const { return FCapacity - FGapLength; }
+  // The live record; callers modify it in place. Valid until rows are inserted or deleted.
+  TLineAttr* Items(int Index) { return &FItems[Physical(Index)]; }
+  const TLineAttr* Items(int Index) const { return &FItems[Physical(Index)]; }
+  int Offset(int Index) const {
+    return FItems[Physical(Index)].StoredOffset + (Index > FStepRow ? FStepDelta : 0);
+  }
+  void SetOffset(int Index, int Offset) {
+    FItems[Physical(Index)].StoredOffset = Offset - (Index > FStepRow ? FStepDelta : 0);
+  }
+
+  void Add(const TLineAttr& Rec, int Offset) { Insert(Count(), Rec, Offset); }
+  void Insert(int Index, const TLineAttr& Rec, int Offset);
+  void Delete(int Index, int Count = 1);
+  void Clear();
+  void Reserve(int Count);
+  // Makes room for Extra more rows without moving records later (grows geometrically).
+  void EnsureRoom(int Extra) {
+    if (FGapLength < Extra) Grow(Count() + Extra);
+  }
+  // Adds Delta to the offset of every row after Row (Row = -1: every row).
+  void ShiftOffsets(int Row, int Delta);
+  // Makes every stored offset absolute (used before handing the whole list over).
+  void ApplyStep() { MoveStep(Count() - 1); }
+
+  // Exchanges rows (not the state pool) with another list.
+  void SwapRows(TLineAttrList& Other);
+
+  TRowStatePool& States() { return FStates; }
+  const TRowStatePool& States() const { return FStates; }
+
+  size_t MemoryBytes() const { return static_cast<size_t>(FCapacity) * sizeof(TLineAttr); }
+  int CapacityRows() const { return FCapacity; }
+
+ private:
+  int Physical(int Index) const { return Index < FGapStart ? Index : Index + FGapLength; }
+  void MoveGap(int Index);
+  void Grow(int Needed);
+  void MoveStep(int Row);
+
+  std::unique_ptr<TLineAttr[]> FItems;
+  int FCapacity = 0;
+  int FGapStart = 0;
+  int FGapLength = 0;
+  int FStepRow = -1;  // rows after this one hold offsets relative to FStepDelta
+  int FStepDelta = 0;
+  TRowStatePool FStates;
+};
+
+}  // namespace qarvin

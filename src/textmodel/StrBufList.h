@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace qarvin {
+
+// The character buffer of one document: UTF-16 code units, every line end a single LF.
+//
+// Stored as a gap buffer, so that typing anywhere moves only the characters between the previous edit
+// and this one instead of the whole tail of a document that may be hundreds of megabytes long. One zero
+// character always follows the last character in use, and the storage never shrinks.
+class TStrBufList {
+ public:
+  explicit TStrBufList(int Capacity = 2);
+  TStrBufList(const TStrBufList&) = delete;
+  TStrBufList& operator=(const TStrBufList&) = delete;
+
+  int Length() const { return FLength; }
+  int Capacity() const { return FCapacity; }
+  size_t MemoryBytes() const { return static_cast<size_t>(FCapacity) * sizeof(char16_t); }
+
+  // The character at Pos; 0 at (and beyond) the end and before the start.
+  char16_t Chars(int Pos) const {
+    if (Pos < 0 || Pos >= FLength) return 0;
+    return FText[Pos < FGapStart ? Pos : Pos + GapLength()];
+  }
+  // Unchecked read for hot loops; 0 <= Pos < Length().
+  char16_t At(int Pos) const { return FText[Pos < FGapStart ? Pos : Pos + GapLength()]; }
+
+  // Count contiguous characters from Pos (clamped to the text), valid until the next change. Moves the
+  // gap out of the way when it lies inside the range. CharPtr(Length(), 0) points at the terminator.
+  const char16_t* CharPtr(int Pos, int Count);
+  std::u16string Copy(int Pos, int Count) const;
+  void CopyTo(int Pos, int Count, char16_t* Dest) const;
+  std::u16string Text() const { return Copy(0, FLength); }
+
+  void Append(std::u16string_view S) { Insert(FLength, S); }
+  void Insert(int Pos, std::u16string_view S);
+  void Delete(int Pos, int Count);
+  // Empties the text; the storage stays.
+  void Clear();
+
+  // Index of the first occurrence of Ch in [From, To), or To when there is none.
+  int Find(char16_t Ch, int From, int To) const;
+
+  // Replaces the whole text with text written straight into the storage, avoiding an intermediate copy
+  // of a large load: BeginReplaceAll returns room for MaxLength characters, EndReplaceAll(Length)
+  // commits the first Length of them.
+  char16_t* BeginReplaceAll(int MaxLength);
+  void EndReplaceAll(int Length);
+
+ private:
+  int GapLength() const { return FCapacity - 1 - FLength; }
+  void MoveGap(int Pos);
+  void Grow(int Needed);
+
+  std::unique_ptr<char16_t[]> FText;
+  int FCapacity = 0;  // including the terminator
+  int FLength = 0;
+  int FGapStart = 0;  // the gap is [FGapStart, FGapStart + GapLength())
+};
+
+}  // namespace qarvin
