@@ -1,0 +1,578 @@
+#include "encoding/TextFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <initializer_list>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "encoding/CodePage.h"
+#include "encoding/CodePageConverter.h"
+#include "encoding/Detect.h"
+#include "encoding/Jis.h"
+#include "encoding/Unicode.h"
+#include "platform/WideMessageDlg.h"
+
+namespace qarvin {
+
+namespace {
+
+// ---- file-system helpers ----
+
+class TFd {
+public:
+  explicit TFd(int fd = -1) : FFd(fd) {}
+  ~TFd() { Close(); }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  int Get() const { return FFd; }
+  bool Valid() const { return FFd >= 0; }
+  // Closing reports write-back errors some file systems only give here.
+  bool Close() {
+    if (FFd < 0) return true;
+    const int r = ::close(FFd);
+    FFd = -1;
+    return r == 0;
+  }
+
+private:
+  int FFd;
+};
+
+std::string DirName(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsHiddenName(const std::string& path) {
+  const std::string base = BaseName(path);
+  return !base.empty() && base[0] == '.';
+}
+
+// Read-only: the user may not write the file, or nobody may (so that root, who may write anything,
+// still sees a file without write permission as read-only, as other Linux editors do).
+bool IsReadOnly(const std::string& path, const struct stat& st) {
+  return ::access(path.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0;
+}
+
+// Follows a chain of symbolic links to the file that should be written; a dangling link yields the
+// path it points to.
+std::string ResolveLinks(const std::string& path) {
+  std::string current = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st;
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(current.c_str(), buf, sizeof buf - 1);
+    if (n <= 0) return current;
+    std::string target(buf, static_cast<std::size_t>(n));
+    current = target[0] == '/' ? target : DirName(current) + "/" + target;
+  }
+  return current;
+}
+
+bool WriteAll(int fd, const char* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, std::string& out) {
+  char buf[65536];
+  for (;;) {
+    const ssize_t r = ::read(fd, buf, sizeof buf);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (r == 0) return true;
+    out.append(buf, static_cast<std::size_t>(r));
+  }
+}
+
+void SyncDir(const std::string& dir) {
+  TFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.Valid()) ::fsync(fd.Get());
+}
+
+mode_t CurrentUmask() {
+  // /proc avoids the set-and-restore dance of umask(), which races with other threads.
+  if (FILE* f = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+        found = true;
+        break;
+      }
+    std::fclose(f);
+    if (found) return static_cast<mode_t>(mask);
+  }
+  return 022;
+}
+
+enum class TReplace { Done, Failed, NeedInPlace };
+
+// Writes a sibling temporary file with the old file's mode, owner and group, flushes it and renames
+// it over the target; the folder is flushed too.
+TReplace ReplaceByRename(const std::string& target, const std::string& bytes,
+                         const struct stat* old) {
+  const std::string dir = DirName(target);
+  std::string tmpl = dir + "/." + BaseName(target) + ".qarvin-XXXXXX";
+  TFd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
+  if (!fd.Valid()) return old ? TReplace::NeedInPlace : TReplace::Failed;
+  auto discard = [&](TReplace r) {
+    fd.Close();
+    ::unlink(tmpl.c_str());
+    return r;
+  };
+  if (old) {
+    if (::fchown(fd.Get(), old->st_uid, old->st_gid) != 0) {
+      struct stat mine;
+      if (::fstat(fd.Get(), &mine) != 0 || mine.st_uid != old->st_uid ||
+          mine.st_gid != old->st_gid)
+        return discard(TReplace::NeedInPlace);
+    }
+    if (::fchmod(fd.Get(), old->st_mode & 07777) != 0) return discard(TReplace::Failed);
+  } else if (::fchmod(fd.Get(), 0666 & ~CurrentUmask()) != 0) {
+    return discard(TReplace::Failed);
+  }
+  if (!WriteAll(fd.Get(), bytes.data(), bytes.size()) || ::fsync(fd.Get()) != 0)
+    return discard(TReplace::Failed);
+  if (!fd.Close()) {
+    ::unlink(tmpl.c_str());
+    return TReplace::Failed;
+  }
+  if (::rename(tmpl.c_str(), target.c_str()) != 0) {
+    ::unlink(tmpl.c_str());
+    return TReplace::Failed;
+  }
+  SyncDir(dir);
+  return TReplace::Done;
+}
+
+// For targets a rename would break (more hard links, an owner we cannot give a new file, a folder
+// we may not write): keep a flushed copy of the old content, then overwrite the file itself. On
+// failure the old content is written back; the copy is removed only once the file is whole.
+bool ReplaceInPlace(const std::string& target, const std::string& bytes) {
+  std::string old;
+  {
+    TFd in(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.Valid() || !ReadAll(in.Get(), old)) return false;
+  }
+  std::string copyPath;
+  for (const std::string& dir : {DirName(target), std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp")}) {
+    std::string tmpl = dir + "/." + BaseName(target) + ".qarvin-old-XXXXXX";
+    TFd copy(::mkostemp(tmpl.data(), O_CLOEXEC));
+    if (!copy.Valid()) continue;
+    if (WriteAll(copy.Get(), old.data(), old.size()) && ::fsync(copy.Get()) == 0 && copy.Close()) {
+      copyPath = tmpl;
+      break;
+    }
+    ::unlink(tmpl.c_str());
+  }
+  if (copyPath.empty()) return false;
+
+  auto writeFile = [&](const std::string& content) {
+    TFd out(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    return out.Valid() && WriteAll(out.Get(), content.data(), content.size()) &&
+           ::fsync(out.Get()) == 0 && out.Close();
+  };
+  if (writeFile(bytes)) {
+    ::unlink(copyPath.c_str());
+    return true;
+  }
+  if (writeFile(old)) ::unlink(copyPath.c_str());
+  return false;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+  const std::string target = ResolveLinks(path);
+  struct stat st;
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return false;
+  const bool inPlace =
+      exists && (st.st_nlink > 1 || ::access(DirName(target).c_str(), W_OK) != 0);
+  if (!inPlace) {
+    const TReplace r = ReplaceByRename(target, bytes, exists ? &st : nullptr);
+    if (r != TReplace::NeedInPlace) return r == TReplace::Done;
+  }
+  return ReplaceInPlace(target, bytes);
+}
+
+// ---- text helpers ----
+
+std::u16string PathText(const std::string& path) { return DecodeUtf8(path); }
+
+// Rewrites every line end as LF in place (the text only shrinks).
+void ConvertToLfInPlace(std::u16string& text) {
+  char16_t* w = text.data();
+  const char16_t* p = text.data();
+  const char16_t* end = p + text.size();
+  while (p < end) {
+    const char16_t c = *p++;
+    if (c == u'\r') {
+      *w++ = u'\n';
+      if (p < end && *p == u'\n') ++p;
+    } else {
+      *w++ = c;
+    }
+  }
+  text.resize(static_cast<std::size_t>(w - text.data()));
+}
+
+void ReplaceNuls(std::u16string& text, bool* damaged) {
+  for (char16_t& c : text)
+    if (c == 0) {
+      c = u' ';
+      if (damaged) *damaged = true;
+    }
+}
+
+bool StartsWith(const unsigned char* d, std::size_t n, std::initializer_list<unsigned char> mark) {
+  if (n < mark.size()) return false;
+  return std::equal(mark.begin(), mark.end(), d);
+}
+
+const char16_t kLossNote[] = u"なお、変換できない文字は OS 既定の文字に置き換わります。";
+
+bool AskSaveQuestion(const std::string& path, int codePage) {
+  const std::u16string heading = u"ユニコード文字が含まれています。";
+  std::u16string message = PathText(path) + u"\n\n";
+  TMsgDlgButtons buttons = TMsgDlgButtons::OkCancel;
+  switch (codePage) {
+    case 932:
+      message += u"Shift-JIS へ変換できない文字があります。\nこのまま保存しますか？\n";
+      break;
+    case 50220:
+      message += u"JIS へ変換できない文字があります。\n半角カタカナは強制的に全角へ変換されます。\n"
+                 u"このまま保存しますか？\n";
+      break;
+    case 51932:
+      message += u"EUC-JP へ変換できない文字があります。\nこのまま保存しますか？\n";
+      break;
+    default:
+      message += CodePageName(codePage) + u"に変換できない文字が含まれています。\nこのまま保存しますか？\n";
+      buttons = TMsgDlgButtons::YesNo;
+      break;
+  }
+  message += kLossNote;
+  const TModalResult r = WideMessageDlg(message, heading, u"確認", 0, 2, 255, buttons,
+                                        TMsgDlgType::Confirmation);
+  return r == TModalResult::Ok || r == TModalResult::Yes;
+}
+
+bool AskLoadQuestion(const std::string& path, int codePage) {
+  const std::u16string message = PathText(path) + u"\n\n" + CodePageName(codePage) +
+                                 u"でエンコードできないコードが含まれています。\nこのまま読み込みますか？";
+  return WideMessageDlg(message, u"正常にエンコードできない可能性があります。", u"警告", 0, 2, 255,
+                        TMsgDlgButtons::YesNo, TMsgDlgType::Warning) == TModalResult::Yes;
+}
+
+}  // namespace
+
+std::int32_t PackedTimeStamp(std::int64_t unixSeconds) {
+  const std::time_t t = static_cast<std::time_t>(unixSeconds);
+  std::tm tm{};
+  if (!::localtime_r(&t, &tm) || tm.tm_year < 80) return 0;
+  const std::uint32_t v = (static_cast<std::uint32_t>(tm.tm_year - 80) << 25) |
+                          (static_cast<std::uint32_t>(tm.tm_mon + 1) << 21) |
+                          (static_cast<std::uint32_t>(tm.tm_mday) << 16) |
+                          (static_cast<std::uint32_t>(tm.tm_hour) << 11) |
+                          (static_cast<std::uint32_t>(tm.tm_min) << 5) |
+                          static_cast<std::uint32_t>(tm.tm_sec / 2);
+  return static_cast<std::int32_t>(v);
+}
+
+int DetectRetCode(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\n') return RetCodeLf;
+    if (text[i] == u'\r') return (i + 1 < text.size() && text[i + 1] == u'\n') ? RetCodeCrLf : RetCodeCr;
+  }
+  return RetCodeCrLf;
+}
+
+std::u16string ConvertRetCode(std::u16string_view text, int kind) {
+  if (text.empty() || kind < 0 || kind > 2 || DetectRetCode(text) == kind)
+    return std::u16string(text);
+  std::u16string out;
+  out.reserve(kind == RetCodeCrLf ? text.size() + text.size() / 8 + 16 : text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c != u'\r' && c != u'\n') {
+      out.push_back(c);
+      continue;
+    }
+    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    if (kind == RetCodeCrLf) out += u"\r\n";
+    else out.push_back(kind == RetCodeCr ? u'\r' : u'\n');
+  }
+  return out;
+}
+
+std::u16string DecodeBytes(const unsigned char* data, std::size_t size, int codePage,
+                           bool* damaged) {
+  std::u16string text;
+  switch (codePage) {
+    case CodePageZeroByte: {
+      std::string copy(reinterpret_cast<const char*>(data), size);
+      for (char& c : copy)
+        if (c == 0) c = ' ';
+      DecodeShiftJis(reinterpret_cast<const unsigned char*>(copy.data()), copy.size(), text);
+      break;
+    }
+    case 1200:
+    case 1201: {
+      const bool be = codePage == 1201;
+      const std::size_t skip = StartsWith(data, size, be ? std::initializer_list<unsigned char>{0xFE, 0xFF}
+                                                         : std::initializer_list<unsigned char>{0xFF, 0xFE}) ? 2 : 0;
+      DecodeUtf16(data + skip, size - skip, be, text, damaged);
+      break;
+    }
+    case 12000:
+    case 12001: {
+      const bool be = codePage == 12001;
+      const std::size_t skip =
+          StartsWith(data, size, be ? std::initializer_list<unsigned char>{0, 0, 0xFE, 0xFF}
+                                    : std::initializer_list<unsigned char>{0xFF, 0xFE, 0, 0}) ? 4 : 0;
+      DecodeUtf32(data + skip, size - skip, be, text, damaged);
+      break;
+    }
+    case 65001:
+    case 65002: {
+      const std::size_t skip =
+          codePage == 65002 && StartsWith(data, size, {0xEF, 0xBB, 0xBF}) ? 3 : 0;
+      DecodeUtf8(data + skip, size - skip, text);
+      ReplaceNuls(text, damaged);
+      break;
+    }
+    case 65000:
+      text = DecodeUtf7(data, size);
+      ReplaceNuls(text, damaged);
+      break;
+    case 51932:
+      DecodeEucJp(data, size, text);
+      break;
+    case 50220:
+      DecodeJis(data, size, text);
+      break;
+    default:
+      if (IsSystemCodePage(codePage)) CodePageDecode(codePage, data, size, false, text);
+      else DecodeShiftJis(data, size, text);
+      break;
+  }
+  return text;
+}
+
+std::string EncodeBytes(std::u16string_view text, int codePage) {
+  switch (codePage) {
+    case 50220: return EncodeJis(text);
+    case 51932: return EncodeEucJp(text);
+    case 1200: return EncodeUtf16(text, false, true);
+    case 1201: return EncodeUtf16(text, true, true);
+    case 12000: return EncodeUtf32(text, false, true);
+    case 12001: return EncodeUtf32(text, true, true);
+    case 65000: return EncodeUtf7(text);
+    case 65001: return EncodeUtf8(text);
+    case 65002: return "\xEF\xBB\xBF" + EncodeUtf8(text);
+    default:
+      if (IsSystemCodePage(codePage)) return CodePageEncode(codePage, text);
+      return EncodeShiftJis(text);
+  }
+}
+
+bool CanEncode(std::u16string_view text, int codePage) {
+  switch (NormalizeCodePage(codePage)) {
+    case CodePageZeroByte:
+    case 932:
+      return CanEncodeShiftJis(text);
+    case 50220:
+      // The code-page-932 test, plus what the JIS writer replaces: the four single bytes of the
+      // private area and U+0080, which have no JIS form.
+      for (char16_t c : text)
+        if (c == 0x80 || (c >= 0xF8F0 && c <= 0xF8F3)) return false;
+      return CanEncodeShiftJis(text);
+    case 51932:
+      // The user-defined area is written as '?': ask before losing it.
+      for (char16_t c : text)
+        if (c >= 0xE000 && c <= 0xE757) return false;
+      return CanEncodeEucJp(text);
+    case 1200: case 1201: case 12000: case 12001: case 65000: case 65001: case 65002:
+      return true;
+    default:
+      return CodePageCanEncode(codePage, text);
+  }
+}
+
+std::int64_t EncodedSize(std::u16string_view text, int codePage, int retCode) {
+  std::u16string converted;
+  if (retCode != RetCodeLf) {
+    converted = ConvertRetCode(text, retCode);
+    text = converted;
+  }
+  const auto n = static_cast<std::int64_t>(text.size());
+  switch (NormalizeCodePage(codePage)) {
+    case CodePageZeroByte:
+    case 932: return static_cast<std::int64_t>(ShiftJisLength(text));
+    case 1200: case 1201: return 2 * n + 2;
+    case 12000: case 12001: return 4 * n + 4;
+    case 50220: return static_cast<std::int64_t>(EncodeJis(text).size());
+    case 51932: return static_cast<std::int64_t>(EncodeEucJp(text).size());
+    case 65000: return static_cast<std::int64_t>(EncodeUtf7(text).size());
+    case 65001: return static_cast<std::int64_t>(Utf8Length(text));
+    case 65002: return static_cast<std::int64_t>(Utf8Length(text)) + 3;
+    default: return static_cast<std::int64_t>(CodePageEncode(codePage, text).size());
+  }
+}
+
+bool LoadTextFile(const std::string& path, TLoadRec& rec, std::size_t limit,
+                  std::uint32_t retCode) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  rec.TimeStamp = PackedTimeStamp(st.st_mtim.tv_sec);
+  rec.FileSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(st.st_size));
+  rec.ReadOnly = IsReadOnly(path, st);
+  rec.Hidden = IsHiddenName(path);
+  rec.Damaged = false;
+
+  auto readError = [&] {
+    rec.CodePage = -1;
+    return false;
+  };
+  TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) return readError();
+  struct stat now;
+  if (::fstat(fd.Get(), &now) != 0 || !S_ISREG(now.st_mode)) return readError();
+
+  // The whole file plus a margin of zero bytes; a file that grows while we read is read to its end.
+  std::size_t capacity = static_cast<std::size_t>(now.st_size);
+  std::size_t size = 0;
+  std::unique_ptr<unsigned char[]> buffer(new unsigned char[capacity + 10]);
+  for (;;) {
+    if (size == capacity) {
+      unsigned char probe;
+      const ssize_t r = ::read(fd.Get(), &probe, 1);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return readError();
+      if (r == 0) break;
+      const std::size_t grown = capacity + capacity / 2 + 4096;
+      std::unique_ptr<unsigned char[]> bigger(new unsigned char[grown + 10]);
+      std::memcpy(bigger.get(), buffer.get(), size);
+      buffer = std::move(bigger);
+      capacity = grown;
+      buffer[size++] = probe;
+      continue;
+    }
+    const ssize_t r = ::read(fd.Get(), buffer.get() + size, capacity - size);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return readError();
+    if (r == 0) break;
+    size += static_cast<std::size_t>(r);
+  }
+  fd.Close();
+  std::memset(buffer.get() + size, 0, 10);
+
+  if (size == 0) {
+    rec.Text.clear();
+    rec.CodePage = 932;
+    rec.RetCode = DetectRetCode(rec.Text);
+    return true;
+  }
+
+  int codePage = rec.CodePage;
+  if (codePage == -1) codePage = DetectCodePage(buffer.get(), size, limit);
+  codePage = NormalizeCodePage(codePage);
+  rec.CodePage = codePage;
+
+  std::u16string text;
+  bool damaged = false;
+  if (IsSystemCodePage(codePage)) {
+    if (!CodePageDecode(codePage, buffer.get(), size, true, text)) {
+      if (!AskLoadQuestion(path, codePage)) return false;
+      text.clear();
+      CodePageDecode(codePage, buffer.get(), size, false, text);
+    }
+  } else {
+    text = DecodeBytes(buffer.get(), size, codePage, &damaged);
+  }
+  buffer.reset();
+
+  rec.RetCode = DetectRetCode(text);
+  if (retCode < 3 && static_cast<int>(retCode) != rec.RetCode) {
+    if (retCode == RetCodeLf) ConvertToLfInPlace(text);
+    else text = ConvertRetCode(text, static_cast<int>(retCode));
+  }
+  if (text.capacity() - text.size() > text.size() / 4) text.shrink_to_fit();
+  if (codePage == CodePageZeroByte) rec.ReadOnly = true;
+  if (damaged) {
+    rec.Damaged = true;
+    rec.ReadOnly = true;
+  }
+  rec.Text = std::move(text);
+  return true;
+}
+
+bool SaveTextFile(const std::string& path, TSaveRec& rec) {
+  rec.Cancelled = false;
+  rec.ReadOnlyError = false;
+  rec.HiddenError = false;
+
+  const std::string target = ResolveLinks(path);
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0) {
+    if (S_ISREG(st.st_mode) && IsReadOnly(target, st)) {
+      rec.ReadOnlyError = true;
+      return false;
+    }
+    if (IsHiddenName(path) && !rec.AllowHidden) {
+      rec.HiddenError = true;
+      return false;
+    }
+  }
+
+  if (DetectRetCode(rec.Text) != rec.RetCode && rec.RetCode >= 0 && rec.RetCode <= 2)
+    rec.Text = ConvertRetCode(rec.Text, rec.RetCode);
+
+  int codePage = NormalizeCodePage(rec.CodePage);
+  if (codePage == CodePageZeroByte) codePage = 932;
+  if (codePage == 50220) rec.Text = HanKanaToZenKana(rec.Text);
+
+  if (!CanEncode(rec.Text, codePage) && !AskSaveQuestion(path, codePage)) {
+    rec.Cancelled = true;
+    return false;
+  }
+  const std::string bytes = EncodeBytes(rec.Text, codePage);
+  if (!WriteWholeFile(path, bytes)) return false;
+
+  if (::stat(target.c_str(), &st) == 0) {
+    rec.TimeStamp = PackedTimeStamp(st.st_mtim.tv_sec);
+    rec.FileSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(st.st_size));
+  }
+  return true;
+}
+
+}  // namespace qarvin

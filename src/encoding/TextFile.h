@@ -1,0 +1,59 @@
+// Reading and writing whole text files: detection, decoding, line ends, encoding, safe saving.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qarvin {
+
+inline constexpr int RetCodeCrLf = 0;
+inline constexpr int RetCodeCr = 1;
+inline constexpr int RetCodeLf = 2;
+// As a load request: leave the line ends as they are.
+inline constexpr std::uint32_t RetCodeKeep = 0xFFFFFFFFu;
+
+struct TLoadRec {
+  std::u16string Text;
+  std::int32_t CodePage = -1;   // in: -1 detect; out: the encoding used, -1 after a read error
+  std::int32_t RetCode = 0;     // line-end kind found before any conversion
+  std::int32_t TimeStamp = 0;   // packed date-time of the last write (local time)
+  std::int32_t FileSize = 0;    // low 32 bits
+  bool ReadOnly = false;        // not writable, zero-byte text, or a damaged Unicode body
+  bool Hidden = false;          // the name begins with "."
+  // The text is not a faithful image of the file (a Unicode body with an odd tail, a U+0000 inside
+  // or no code point). ReadOnly is set too, so that a save never silently shortens the file.
+  bool Damaged = false;
+};
+
+struct TSaveRec {
+  std::u16string Text;          // in (may be rewritten: line ends, half-width kana for JIS)
+  std::int32_t CodePage = 932;
+  std::int32_t RetCode = 0;
+  std::int32_t TimeStamp = 0;   // out
+  std::int32_t FileSize = 0;    // out
+  bool ReadOnlyError = false;   // out: the target is read-only; nothing written
+  bool HiddenError = false;     // out: the target is hidden and AllowHidden is false
+  bool AllowHidden = false;     // in
+  bool Cancelled = false;       // out: the user declined a lossy save
+};
+
+bool LoadTextFile(const std::string& path, TLoadRec& rec, std::size_t limit = 0,
+                  std::uint32_t retCode = RetCodeKeep);
+bool SaveTextFile(const std::string& path, TSaveRec& rec);
+
+int DetectRetCode(std::u16string_view text);
+std::u16string ConvertRetCode(std::u16string_view text, int kind);
+std::int64_t EncodedSize(std::u16string_view text, int codePage, int retCode);
+bool CanEncode(std::u16string_view text, int codePage);
+
+// Decodes a byte image in a settled encoding (no question is asked; system code pages decode
+// leniently). `damaged` as in TLoadRec.
+std::u16string DecodeBytes(const unsigned char* data, std::size_t size, int codePage,
+                           bool* damaged = nullptr);
+// Encodes without asking: the byte image SaveTextFile writes (mark included).
+std::string EncodeBytes(std::u16string_view text, int codePage);
+
+// The file's last-write time as the packed 32-bit date-time of a directory entry.
+std::int32_t PackedTimeStamp(std::int64_t unixSeconds);
+
+}  // namespace qarvin

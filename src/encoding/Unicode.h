@@ -1,0 +1,34 @@
+// The Unicode forms: UTF-8, UTF-7 (RFC 2152), UTF-16 and UTF-32 in both byte orders.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace qarvin {
+
+// Well-formed UTF-8 decodes exactly; every ill-formed byte becomes U+FFFD.
+void DecodeUtf8(const unsigned char* data, std::size_t size, std::u16string& out);
+std::u16string DecodeUtf8(std::string_view bytes);
+// Unpaired surrogates are written as their three-byte forms so that nothing is dropped.
+std::string EncodeUtf8(std::u16string_view text);
+std::size_t Utf8Length(std::u16string_view text);
+
+// Decodes UTF-7. `valid` (optional) becomes false at the first ill-formed sequence (a byte outside
+// 7-bit ASCII, a shift with no base64 in it, leftover bits that are not zero or make a whole unit);
+// decoding goes on leniently.
+std::u16string DecodeUtf7(const unsigned char* data, std::size_t size, bool* valid = nullptr);
+std::string EncodeUtf7(std::u16string_view text);
+
+// UTF-16 / UTF-32 bodies without their byte-order mark. `damaged` (optional) is set when the body
+// could not be taken whole: an odd tail (U+FFFD stands for it), a U+0000 inside (a space stands for
+// it), or in UTF-32 a value that is no code point (U+FFFD).
+void DecodeUtf16(const unsigned char* data, std::size_t size, bool bigEndian, std::u16string& out,
+                 bool* damaged = nullptr);
+void DecodeUtf32(const unsigned char* data, std::size_t size, bool bigEndian, std::u16string& out,
+                 bool* damaged = nullptr);
+// With the byte-order mark when `mark` is set.
+std::string EncodeUtf16(std::u16string_view text, bool bigEndian, bool mark);
+std::string EncodeUtf32(std::u16string_view text, bool bigEndian, bool mark);
+
+}  // namespace qarvin

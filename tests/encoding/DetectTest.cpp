@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "encoding/CodePage.h"
+#include "encoding/Detect.h"
+#include "encoding/Jis.h"
+#include "encoding/Unicode.h"
+
+namespace qarvin {
+namespace {
+
+using testing::Bytes;
+using testing::U8;
+
+int Detect(const std::string& s, std::size_t limit = 0) { return DetectCodePage(U8(s), s.size(), limit); }
+
+TEST(DetectCodePage, TestsRunInOrder) {
+  const std::string sjis = EncodeShiftJis(u"日本語のテキスト");
+  const std::string euc = EncodeEucJp(u"日本語のテキスト");
+  const struct { const char* what; std::string bytes; int expected; } cases[] = {
+      {"empty", "", 932},
+      {"only FF FE", Bytes({0xFF, 0xFE}), 1200},
+      {"FF FE 00 00", Bytes({0xFF, 0xFE, 0, 0}), 12000},
+      {"FF FE 00 only three", Bytes({0xFF, 0xFE, 0}), 1200},
+      {"FE FF", Bytes({0xFE, 0xFF, 0, 'a'}), 1201},
+      {"EF BB BF", Bytes({0xEF, 0xBB, 0xBF}), 65002},
+      {"00 00 FE FF", Bytes({0, 0, 0xFE, 0xFF}), 12001},
+      {"one byte", "a", 932},
+      {"plain ASCII", "hello world\r\n", 932},
+      {"UTF-8 kanji", "\xE6\x97\xA5\xE6\x9C\xAC", 65001},
+      {"UTF-8 also valid Shift-JIS", "\xC3\xA9t\xC3\xA9", 65001},
+      {"lone C0", "ab\xC0", 932},
+      {"lone F8", "ab\xF8", -1},
+      {"UTF-8 cut at the end", "ab\xE6\x97", 932},
+      {"zero byte", std::string("ab\0cd", 5), -2},
+      {"zero byte and UTF-8", std::string("\xE6\x97\xA5\0", 4), 65001},
+      {"UTF-7", "Hi Mom -+Jjo--!", 65000},
+      {"UTF-7 plus minus", "1 +- 1", 65000},
+      {"not UTF-7: C++", "C++ is fun", 932},
+      {"JIS escape", "abc\x1B$Bxyz\x1B(B", 50220},
+      {"JIS 0201 escape", "\x1B(I1", 50220},
+      {"escape after a high byte", "\x82\xA0\x1B$B", 932},
+      {"Shift-JIS", sjis, 932},
+      {"EUC-JP", euc, 51932},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Detect(c.bytes), c.expected) << c.what;
+}
+
+TEST(DetectCodePage, EqualPairCountsFavourShiftJis) {
+  // E0 A1 is a pair in both; equal counts give Shift-JIS.
+  EXPECT_EQ(GuessJapaneseCodePage(U8(std::string("\xE0\xA1")), 2), 932);
+  // 8F A1 A1 counts three EUC pair bytes against Shift-JIS's two (8F A1) plus a lone A1.
+  EXPECT_EQ(GuessJapaneseCodePage(U8(std::string("\x8F\xA1\xA1")), 3), 51932);
+}
+
+TEST(DetectCodePage, BothCheckersFailingStopsTheScan) {
+  // FD kills Shift-JIS, 80 kills EUC-JP: the EUC count (2) beats Shift-JIS (0).
+  EXPECT_EQ(GuessJapaneseCodePage(U8(std::string("\xA4\xA2\xFD\x80 rest")), 8), 51932);
+  EXPECT_EQ(GuessJapaneseCodePage(U8(std::string("\x80\xFD")), 2), -1);
+}
+
+TEST(DetectCodePage, LimitRestrictsTheStatistics) {
+  // The zero byte lies beyond the examined range: not zero-byte text.
+  const std::string s("abcdef\0", 7);
+  EXPECT_EQ(Detect(s), -2);
+  EXPECT_EQ(Detect(s, 4), 932);
+  // A UTF-8 sequence that starts inside the range may end beyond it.
+  EXPECT_TRUE(IsUtf8Text(U8(std::string("a\xE6\x97\xA5")), 4, 2));
+}
+
+TEST(CodePageNames, NormalizeAndName) {
+  EXPECT_EQ(NormalizeCodePage(-1), 932);
+  EXPECT_EQ(NormalizeCodePage(-2), -2);
+  EXPECT_EQ(NormalizeCodePage(12345), 932);
+  EXPECT_EQ(NormalizeCodePage(51949), 51949);
+  EXPECT_EQ(CodePageName(65002), u"UTF-8(BOM)");
+  EXPECT_EQ(CodePageName(-2), u"Unknown");
+  EXPECT_EQ(CodePageName(7), u"Unknown");
+  EXPECT_EQ(CodePageName(1251), u"キリル言語");
+  EXPECT_EQ(CodePageLabel(20936), u"簡体字中国語 GB2312 (20936)");
+  ASSERT_EQ(DialogCodePages().size(), 27u);
+  EXPECT_EQ(DialogCodePages().front(), 932);
+  EXPECT_EQ(DialogCodePages().back(), 1258);
+}
+
+}  // namespace
+}  // namespace qarvin
