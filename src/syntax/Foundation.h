@@ -193,6 +193,8 @@ class TFoundation {
   // Deep copy of the tables, colours, options and guide lines; the link references are copied as
   // references. HasTags is left alone: it is recomputed when links are resolved.
   virtual void Assign(const TFoundation& Source);
+  // A new parser over the given rows; the caller owns it.
+  virtual std::unique_ptr<TStringParser> CreateParser(TParseSource& Strings) const;
 
   // Link n (1..5) := Other, unless Other is this type or link n is already set.
   void SetLink(int n, TFoundation* Other);
