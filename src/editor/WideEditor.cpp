@@ -1,0 +1,512 @@
+// The view: construction, model events, geometry, wrapping and scrolling.
+#include "editor/WideEditor.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "editor/ModelAccess.h"
+
+namespace qarvin {
+
+int TWideEditor::BracketPos1 = -1;
+int TWideEditor::BracketPos2 = -1;
+
+TWideEditor::TWideEditor(QWidget* parent)
+    : QAbstractScrollArea(parent), FOwnStrings(std::make_unique<TBaseStrings>()) {
+  FStrings = FOwnStrings.get();
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_InputMethodEnabled, true);
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent, true);
+  viewport()->setAttribute(Qt::WA_NoSystemBackground, true);
+  viewport()->setAttribute(Qt::WA_InputMethodEnabled, true);
+  viewport()->setMouseTracking(true);
+  viewport()->setCursor(Qt::IBeamCursor);
+  setFrameShape(QFrame::NoFrame);
+
+  FWrapColumn = 70;
+  FShowLeftBar = FOptions.ShowLeftBar;
+  FShowRuler = FOptions.ShowRuler;
+  FRulerFont = QFont(QStringLiteral("Arial"));
+  FRulerFont.setPointSize(8);
+  FRulerFont.setStyleHint(QFont::SansSerif);
+
+  ConnectModel();
+  FLastModified = false;
+
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
+    QScrollBar* bar = verticalScrollBar();
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepAdd: ScrollVert(TScroll::LineDown); break;
+      case QAbstractSlider::SliderSingleStepSub: ScrollVert(TScroll::LineUp); break;
+      case QAbstractSlider::SliderPageStepAdd: ScrollVert(TScroll::PageDown); break;
+      case QAbstractSlider::SliderPageStepSub: ScrollVert(TScroll::PageUp); break;
+      case QAbstractSlider::SliderToMinimum: ScrollVert(TScroll::Top); break;
+      case QAbstractSlider::SliderToMaximum: ScrollVert(TScroll::Bottom); break;
+      default: return;
+    }
+    bar->setSliderPosition(FTopRow);
+  });
+  connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
+    QScrollBar* bar = horizontalScrollBar();
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepAdd: ScrollHorz(TScroll::LineDown); break;
+      case QAbstractSlider::SliderSingleStepSub: ScrollHorz(TScroll::LineUp); break;
+      case QAbstractSlider::SliderPageStepAdd: ScrollHorz(TScroll::PageDown); break;
+      case QAbstractSlider::SliderPageStepSub: ScrollHorz(TScroll::PageUp); break;
+      case QAbstractSlider::SliderToMinimum: ScrollHorz(TScroll::Top); break;
+      case QAbstractSlider::SliderToMaximum: ScrollHorz(TScroll::Bottom); break;
+      default: return;
+    }
+    bar->setSliderPosition(FLeftPixel / std::max(1, FCharWidth));
+  });
+
+  SetOptions(FOptions);
+}
+
+TWideEditor::~TWideEditor() {
+  if (FLinkedFrom) FLinkedFrom->LinkToEditor(nullptr);
+  if (FLinkedTo) LinkToEditor(nullptr);
+  // The model may outlive no one, but its callbacks must never reach a dead control.
+  DisconnectModel(*FStrings);
+}
+
+int TWideEditor::ClientWidth() const { return viewport()->width(); }
+int TWideEditor::ClientHeight() const { return viewport()->height(); }
+
+// ---------------------------------------------------------------- model events
+
+void TWideEditor::ConnectModel() {
+  TBaseStrings& s = *FStrings;
+  s.OnChanging = [this] { ModelChanging(); };
+  s.OnChange = [this] { ModelChanged(); };
+  s.OnModify = [this](bool m) { ModelModify(m); };
+  s.OnRewrap = [this] { ModelRewrap(); };
+  s.OnTextChange = [this] { ModelTextChange(); };
+  s.OnMarkChange = [this] { ModelMarkChange(); };
+}
+
+void TWideEditor::ModelChanging() {
+  FRowCountAtChanging = FStrings->RowCount();
+  if (FLinkedFrom) FLinkedFrom->ModelChanging();
+}
+
+void TWideEditor::RaiseChanged() {
+  if (OnChanged) OnChanged(this);
+  if (FLinkedFrom && FLinkedFrom->OnChanged) FLinkedFrom->OnChanged(this);
+  if (FLinkedTo && FLinkedTo->OnChanged) FLinkedTo->OnChanged(this);
+}
+
+void TWideEditor::ModelChanged() {
+  TBaseStrings& s = *FStrings;
+  const bool selected = s.AnchorPos() != s.CaretPos();
+  if (selected != FWasSelected) {
+    FWasSelected = selected;
+    if (OnSelectionChange) OnSelectionChange(this, selected);
+  }
+  ComputeBracketPair();
+  if (FShowRuler) viewport()->update(0, 0, ClientWidth(), kRulerHeight + 1);
+  const bool rowCountChanged = s.RowCount() != RowCountAtBegin(s) || s.RowCount() != FRowCountAtChanging;
+  if (rowCountChanged) UpdateGutter();
+  UpdateVisible();
+  UpdateScrollBars();
+  if (FScrollToCaret || (hasFocus() && !FRulerDragging)) {
+    FScrollToCaret = false;
+    if (FollowCaret()) {
+      if (FLinkedFrom) FLinkedFrom->ModelChanged();
+      return;
+    }
+  } else {
+    FTopRow = std::min(FTopRow, std::max(0, s.RowCount() - 3));
+  }
+  if (rowCountChanged) {
+    InvalidateAll();
+  } else {
+    int first = DirtyFirst(s), last = DirtyLast(s);
+    // A re-wrapped row may push its continuation rows down: repaint them too.
+    const int rows = s.RowCount();
+    while (last + 1 < rows && s.RowAttr(last)->RowEnd == 1) ++last;
+    InvalidateRows(first, last);
+    if (!FOptions.RowNumbers && FShowLeftBar) viewport()->update(0, 0, LB() + LM() + 3, ClientHeight());
+  }
+  UpdateCaret();
+  RaiseChanged();
+  if (FLinkedFrom) FLinkedFrom->ModelChanged();
+}
+
+void TWideEditor::ModelModify(bool modified) {
+  if (modified != FLastModified) {
+    FLastModified = modified;
+    if (OnModifyChanged) OnModifyChanged(this, modified);
+  }
+}
+
+void TWideEditor::ModelRewrap() {
+  // Colouring state is refreshed row by row while painting until the parser's state pass is wired in.
+  if (!FFileType) return;
+}
+
+void TWideEditor::ModelTextChange() {
+  if (OnStrChange) OnStrChange(this);
+}
+
+void TWideEditor::ModelMarkChange() {
+  if (OnMarkChanged) OnMarkChanged(this);
+  viewport()->update(0, 0, kMarkColumnWidth + 1, ClientHeight());
+  if (FLinkedFrom) FLinkedFrom->ModelMarkChange();
+}
+
+void TWideEditor::ResetModified() {
+  FStrings->ResetModified();
+  SetSavePointIfAny(*FStrings);
+}
+
+// ---------------------------------------------------------------- options and metrics
+
+void TWideEditor::SetOptions(const TEditorOptions& options) {
+  FOptions = options;
+  FOptions.LineSpacing = std::clamp<int>(FOptions.LineSpacing, 0, 16);
+  FShowLeftBar = FOptions.ShowLeftBar;
+  FShowRuler = FOptions.ShowRuler;
+  const double dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
+  const int pixelHeight = std::max(1, static_cast<int>(FOptions.FontSize * dpi / 72.0 + 0.5));
+  FFont = MakeEditorFont(QString::fromStdU16String(FOptions.FontName), pixelHeight);
+  FStrings->BeginUpdate();
+  FStrings->SetTabWidth(std::max(1, static_cast<int>(FOptions.TabWidth)));
+  UpdateMetrics();
+  FStrings->EndUpdate();
+  UpdateGutter();
+  UpdateVisible();
+  CheckWrapWidth();
+  UpdateScrollBars();
+  InvalidateAll();
+}
+
+void TWideEditor::UpdateMetrics() {
+  QFontMetrics fm(FFont);
+  FCharWidth = std::max(1, fm.horizontalAdvance(QLatin1Char('0')));
+  FAscent = fm.ascent();
+  FDescent = fm.descent();
+  FRowHeight = fm.height() + fm.leading() + FOptions.LineSpacing + 1;
+  const int em = FFont.pixelSize() > 0 ? FFont.pixelSize() : fm.height();
+  FHalfLeading = std::max(0, fm.height() - em) / 2;
+  FMeasurer.SetFont(FFont);
+  FRawFont = QRawFont::fromFont(FFont);
+  const bool fixedPitch = QFontInfo(FFont).fixedPitch();
+  FStrings->FontObj().SetMeasurer(&FMeasurer, FCharWidth, fixedPitch);
+  FFontChanged = true;
+}
+
+bool TWideEditor::UpdateGutter() {
+  const int old = FGutterWidth;
+  if (FShowLeftBar) {
+    int count = FOptions.RowNumbers ? FStrings->RowCount() : LogicalLineCount(*FStrings);
+    int digits = 1;
+    while (count >= 10) {
+      count /= 10;
+      ++digits;
+    }
+    FGutterDigits = std::max(digits, static_cast<int>(FOptions.MinGutterDigits));
+    FGutterWidth = FGutterDigits * FCharWidth;
+  } else {
+    FGutterWidth = 0;
+  }
+  if (old != FGutterWidth) {
+    InvalidateAll();
+    return true;
+  }
+  return false;
+}
+
+void TWideEditor::UpdateVisible() {
+  FVisibleRows = std::max(5, (ClientHeight() - RH() - TM() - 1) / FRowHeight + 1);
+  FVisibleCols = std::max(20, (ClientWidth() - LB() - LM() - 6) / FCharWidth + 1);
+}
+
+int TWideEditor::WrapColumns() const { return ModelWrapWidth(*FStrings); }
+
+void TWideEditor::UpdateScrollBars() {
+  FInScrollUpdate = true;
+  const int rows = FStrings->RowCount();
+  QScrollBar* v = verticalScrollBar();
+  // Qt counts the range in top positions; the bar reaches as far as a row scroll may go.
+  int vmax = FStrings->TextLength() > 0 ? std::max(FTopRow, rows - 2) : std::max(0, rows + 3 - FVisibleRows);
+  v->setRange(0, std::max(0, vmax));
+  v->setPageStep(FVisibleRows);
+  v->setSingleStep(1);
+  v->setValue(FTopRow);
+  QScrollBar* h = horizontalScrollBar();
+  const int leftCol = FLeftPixel / FCharWidth;
+  const int hmax = std::max(leftCol, WrapColumns() + (FWrapMode == 0 ? 29 : 0) - FVisibleCols + 3);
+  h->setRange(0, std::max(0, hmax));
+  h->setPageStep(FVisibleCols);
+  h->setSingleStep(1);
+  h->setValue(leftCol);
+  FInScrollUpdate = false;
+}
+
+void TWideEditor::scrollContentsBy(int, int) {
+  if (FInScrollUpdate) return;
+  // Thumb drags and programmatic changes of the bars arrive here.
+  const int row = verticalScrollBar()->value();
+  const int col = horizontalScrollBar()->value();
+  if (row != FTopRow) ScrollVert(TScroll::Thumb, row);
+  if (col * FCharWidth != FLeftPixel) ScrollHorz(TScroll::Thumb, col);
+}
+
+void TWideEditor::ScrollVert(TScroll kind, int thumb) {
+  const int rows = FStrings->RowCount();
+  int delta = 0;
+  const int page = std::max(1, FVisibleRows - 3);
+  switch (kind) {
+    case TScroll::LineUp: delta = -1; break;
+    case TScroll::LineDown: delta = 1; break;
+    case TScroll::PageUp: delta = -page; break;
+    case TScroll::PageDown: delta = page; break;
+    case TScroll::Top: delta = -FTopRow; break;
+    case TScroll::Bottom: delta = rows - FVisibleRows - 2 - FTopRow; break;
+    case TScroll::Thumb: delta = thumb - FTopRow; break;
+  }
+  const int target = std::clamp(FTopRow + delta, 0, std::max(0, rows - 2));
+  if (FOptions.ScrollMovesCaret && (kind == TScroll::LineUp || kind == TScroll::LineDown))
+    HandleKey(kind == TScroll::LineUp ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier);
+  SetTopRow(target);
+}
+
+void TWideEditor::SetTopRow(int row) {
+  row = std::clamp(row, 0, std::max(0, FStrings->RowCount() - 1));
+  if (row == FTopRow) return;
+  FTopRow = row;
+  UpdateScrollBars();
+  InvalidateAll();
+  UpdateCaret();
+}
+
+void TWideEditor::ScrollHorz(TScroll kind, int thumb) {
+  const int col = FLeftPixel / FCharWidth;
+  const int page = std::max(1, FVisibleCols - 3);
+  const int limit = std::max(0, WrapColumns() + (FWrapMode == 0 ? 29 : 0) - FVisibleCols + 3);
+  int target = col;
+  switch (kind) {
+    case TScroll::LineUp: target = col - 1; break;
+    case TScroll::LineDown: target = col + 1; break;
+    case TScroll::PageUp: target = col - page; break;
+    case TScroll::PageDown: target = col + page; break;
+    case TScroll::Top: target = 0; break;
+    case TScroll::Bottom: target = limit; break;
+    case TScroll::Thumb: target = thumb; break;
+  }
+  SetLeftPixel(std::clamp(target, 0, limit) * FCharWidth);
+}
+
+void TWideEditor::SetLeftPixel(int px) {
+  if (px == FLeftPixel) return;
+  FLeftPixel = px;
+  UpdateScrollBars();
+  InvalidateAll();
+  UpdateCaret();
+}
+
+void TWideEditor::wheelEvent(QWheelEvent* e) {
+  const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
+                                                       Qt::MetaModifier);
+  int units = e->angleDelta().y();
+  if (units == 0) units = e->angleDelta().x();
+  const int notches = units / 120;
+  if (notches == 0) return;
+  int lines = QApplication::wheelScrollLines();
+  const bool horizontal = mods.testFlag(Qt::ShiftModifier);
+  if (mods == Qt::ControlModifier || mods == (Qt::ShiftModifier | Qt::ControlModifier)) lines *= 5;
+  else if (mods != Qt::NoModifier && mods != Qt::ShiftModifier) return;
+  const int count = std::abs(notches) * lines;
+  for (int i = 0; i < count; ++i) {
+    if (horizontal) ScrollHorz(notches > 0 ? TScroll::LineUp : TScroll::LineDown);
+    else ScrollVert(notches > 0 ? TScroll::LineUp : TScroll::LineDown);
+  }
+  e->accept();
+}
+
+void TWideEditor::SetFileType(TFoundation* type) {
+  FFileType = type;
+  ComputeBracketPair();
+  InvalidateAll();
+}
+
+// ---------------------------------------------------------------- wrapping
+
+void TWideEditor::SetWrapMode(int mode) {
+  FWrapMode = std::clamp(mode, 0, 2);
+  CheckWrapWidth();
+  InvalidateAll();
+}
+
+void TWideEditor::SetWrapColumn(int column) {
+  FWrapColumn = std::clamp(column, 20, 2500);
+  CheckWrapWidth();
+  InvalidateAll();
+}
+
+bool TWideEditor::CheckWrapWidth() {
+  int columns = 2500;
+  if (FWrapMode == 1) {
+    columns = FWrapColumn;
+  } else if (FWrapMode == 2) {
+    columns = (ClientWidth() - LB() - LM() - 6) / FCharWidth - 2;
+    FWindowWrapColumns = std::clamp(columns, 20, 2500);
+  }
+  columns = std::clamp(columns, 20, 2500);
+  if (columns == WrapColumns() && !FFontChanged) return false;
+  FFontChanged = false;
+  FStrings->BeginUpdate();
+  FStrings->SetWrapWidth(columns);
+  ForceRewrapAll(*FStrings);
+  FStrings->EndUpdate();
+  UpdateGutter();
+  if (columns < FVisibleCols) FLeftPixel = 0;
+  UpdateScrollBars();
+  InvalidateAll();
+  return true;
+}
+
+void TWideEditor::SetShowLeftBar(bool on) {
+  FShowLeftBar = FOptions.ShowLeftBar = on;
+  UpdateGutter();
+  UpdateVisible();
+  CheckWrapWidth();
+  UpdateScrollBars();
+  InvalidateAll();
+}
+
+void TWideEditor::SetShowRuler(bool on) {
+  FShowRuler = FOptions.ShowRuler = on;
+  UpdateVisible();
+  UpdateScrollBars();
+  InvalidateAll();
+}
+
+void TWideEditor::resizeEvent(QResizeEvent* e) {
+  QAbstractScrollArea::resizeEvent(e);
+  UpdateVisible();
+  UpdateScrollBars();
+  InvalidateAll();
+}
+
+// ---------------------------------------------------------------- positions
+
+int TWideEditor::ColToX(int col, int row) const { return FStrings->ColToX(col, row); }
+
+int TWideEditor::XToCol(int x, int row, bool* beyond) const {
+  bool b = false;
+  const int col = FStrings->XToCol(x, row, b);
+  if (beyond) *beyond = b;
+  return col;
+}
+
+QPoint TWideEditor::PixelToPoint(int x, int y, bool nearest) const {
+  const int yy = y - TM() - RH();
+  // Floor division: a point above the first row belongs to the row before it.
+  int row = (yy >= 0 ? yy / FRowHeight : -((-yy + FRowHeight - 1) / FRowHeight)) + FTopRow;
+  const bool above = row < FTopRow;
+  row = std::max(0, row);
+  const int xx = std::max(0, x + FLeftPixel - LB() - LM() - 3);
+  if (above) return QPoint(xx / FCharWidth * FCharWidth, row);
+  row = std::min(row, FStrings->RowCount() - 1);
+  bool beyond = false;
+  const int col = XToCol(xx, row, &beyond);
+  if (beyond) return QPoint(xx, row);
+  int left = ColToX(col, row);
+  if (nearest) {
+    const int right = ColToX(col + 1, row);
+    if (xx - left > (right - left) / 2) left = right;
+  }
+  return QPoint(left, row);
+}
+
+QPoint TWideEditor::CaretClientPoint() const {
+  const TCaret c = CaretOf(*FStrings);
+  const int x = LB() + ColToX(c.Col, c.Row) - FLeftPixel + LM() + 5;
+  const int y = (c.Row - FTopRow) * FRowHeight + TM() + FOptions.LineSpacing / 2 + FAscent + FDescent + RH();
+  return QPoint(x, y);
+}
+
+void TWideEditor::ScrollCaret() {
+  FScrollToCaret = true;
+  FStrings->BeginUpdate();
+  FStrings->EndUpdate();
+}
+
+bool TWideEditor::FollowCaret() {
+  const TBaseStrings& s = *FStrings;
+  const TCaret c = CaretOf(s);
+  const int cx = ColToX(c.Col, c.Row);
+  const int rows = s.RowCount();
+  int top = FTopRow;
+  if (c.Row < top && top > 0) top = c.Row;
+  else if (c.Row > top + FVisibleRows - 4 && top < rows - FVisibleRows + 3) top = std::max(0, c.Row - FVisibleRows + 4);
+  top = std::max(0, std::min(top, rows - 1));
+  int left = FLeftPixel;
+  const int wrapCols = WrapColumns();
+  if (cx < left + 3 * FCharWidth && left > 0) left = std::max(0, FCharWidth * (cx / FCharWidth - 2));
+  else if (cx > left + (FVisibleCols - 4) * FCharWidth && left / FCharWidth < wrapCols - FVisibleCols + 3)
+    left = std::max(0, FCharWidth * (cx / FCharWidth - FVisibleCols + 4));
+  left = std::min(left, (wrapCols - 1) * FCharWidth);
+  if (top == FTopRow && left == FLeftPixel) return false;
+  FTopRow = top;
+  FLeftPixel = left;
+  UpdateScrollBars();
+  InvalidateAll();
+  UpdateCaret();
+  RaiseChanged();
+  return true;
+}
+
+void TWideEditor::InvalidateRows(int first, int last) {
+  if (last < FTopRow || first > FTopRow + FVisibleRows) return;
+  first = std::max(first, FTopRow);
+  last = std::min(last, FTopRow + FVisibleRows);
+  const int y0 = RowY(first);
+  const int y1 = RowY(last + 1);
+  viewport()->update(0, y0, ClientWidth(), y1 - y0);
+}
+
+void TWideEditor::InvalidateAll() { viewport()->update(); }
+
+// ---------------------------------------------------------------- split view
+
+void TWideEditor::LinkToEditor(TWideEditor* other) {
+  if (other == this) return;
+  if (FLinkedTo) {
+    TWideEditor* old = FLinkedTo;
+    FLinkedTo = nullptr;
+    old->FLinkedFrom = nullptr;
+  }
+  if (other) {
+    if (other->FLinkedFrom) other->FLinkedFrom->LinkToEditor(nullptr);
+    // The two views show one model; each keeps its own scroll position, the model keeps one selection.
+    FStrings = other->FStrings;
+    FLinkedTo = other;
+    other->FLinkedFrom = this;
+    FTopRow = other->FTopRow;
+    FLeftPixel = other->FLeftPixel;
+  } else {
+    FStrings = FOwnStrings.get();
+    ConnectModel();
+    FTopRow = 0;
+    FLeftPixel = 0;
+  }
+  UpdateGutter();
+  UpdateVisible();
+  UpdateScrollBars();
+  InvalidateAll();
+}
+
+}  // namespace qarvin

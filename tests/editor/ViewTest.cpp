@@ -1,0 +1,257 @@
+// Geometry, scrolling, mouse areas and painting.
+#include <QImage>
+#include <QScrollBar>
+
+#include "EditorFixture.h"
+
+namespace qarvin {
+namespace {
+
+std::u16string Lines(int n) {
+  std::u16string s;
+  for (int i = 0; i < n; ++i) {
+    if (i) s += u'\n';
+    s += u"line";
+  }
+  return s;
+}
+
+TEST_F(EditorFixture, DerivedGeometryFollowsTheOptions) {
+  EXPECT_EQ(E().LM(), 4 + 8);
+  EXPECT_EQ(E().TM(), 1 + 1);
+  EXPECT_EQ(E().RH(), 17);
+  EXPECT_EQ(E().LB(), E().GutterWidth() + 12);
+  E().SetShowRuler(false);
+  E().SetShowLeftBar(false);
+  EXPECT_EQ(E().RH(), 0);
+  EXPECT_EQ(E().LB(), 3);
+  EXPECT_EQ(E().GutterWidth(), 0);
+}
+
+TEST_F(EditorFixture, ScrollBarStopsWithTheLastRowSecondFromTheTop) {
+  SetText(u"a\nb\nc");
+  ASSERT_GE(E().VisibleRows(), 10);
+  EXPECT_EQ(E().verticalScrollBar()->maximum(), 1);
+  E().ScrollVert(TWideEditor::TScroll::PageDown);
+  EXPECT_EQ(E().TopRow(), 1);
+  E().ScrollVert(TWideEditor::TScroll::LineDown);
+  EXPECT_EQ(E().TopRow(), 1);
+  E().ScrollVert(TWideEditor::TScroll::Top);
+  EXPECT_EQ(E().TopRow(), 0);
+}
+
+TEST_F(EditorFixture, CaretMovingDownKeepsThreeRowsBelowIt) {
+  SetText(Lines(100));
+  const int visible = E().VisibleRows();
+  for (int i = 0; i < visible + 5; ++i) Key(Qt::Key_Down);
+  const int row = M().CaretPoint().Row;
+  EXPECT_EQ(row, visible + 5);
+  EXPECT_EQ(row - E().TopRow(), visible - 4);
+  Key(Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(E().TopRow(), 0);
+}
+
+TEST_F(EditorFixture, PixelToPointSnapsToCharacterEdgesAndKeepsFreeSpace) {
+  SetText(u"abcd");
+  const int cw = E().CharWidth();
+  const int origin = E().TextOriginX();
+  const int y = E().RowY(0) + 2;
+  EXPECT_EQ(E().PixelToPoint(origin + cw + 1, y, false), QPoint(cw, 0));
+  EXPECT_EQ(E().PixelToPoint(origin + cw + cw - 1, y, true), QPoint(2 * cw, 0)) << "nearest edge";
+  const int beyond = origin + 10 * cw + 3;
+  EXPECT_EQ(E().PixelToPoint(beyond, y, true), QPoint(beyond - origin, 0)) << "right of the text: the click's own x";
+  EXPECT_EQ(E().PixelToPoint(origin + 5, 3, false).y(), 0) << "in the ruler: row above the view, clamped at 0";
+}
+
+TEST_F(EditorFixture, WrapAtTheWindowFollowsTheWidthButNeverBelowTwentyColumns) {
+  SetText(std::u16string(200, u'x'));
+  E().SetWrapMode(2);
+  E().RenderImage();
+  const int wide = M().WrapWidth();
+  EXPECT_EQ(wide, E().WindowWrapColumns());
+  EXPECT_GT(M().RowCount(), 1);
+  E().resize(120, 400);
+  QApplication::processEvents();
+  E().RenderImage();
+  EXPECT_EQ(M().WrapWidth(), 20);
+  EXPECT_EQ(M().RowCount(), 10);
+  E().SetWrapMode(0);
+  EXPECT_EQ(M().RowCount(), 1);
+}
+
+TEST_F(EditorFixture, LogicalLineNumbersGrowTheGutterAtTen) {
+  TEditorOptions o = E().Options();
+  o.RowNumbers = false;
+  E().SetOptions(o);
+  SetText(Lines(9));
+  EXPECT_EQ(E().GutterDigits(), 1);
+  const int width = E().GutterWidth();
+  Select(M().TextLength(), M().TextLength());
+  Key(Qt::Key_Return);
+  EXPECT_EQ(E().GutterDigits(), 2);
+  EXPECT_EQ(E().GutterWidth(), width + E().CharWidth());
+}
+
+TEST_F(EditorFixture, ClickPlacesCaretShiftClickExtendsAltDragMakesABox) {
+  SetText(u"abcdef\nghijkl\nmnopqr");
+  Click(PointAt(2, 0));
+  EXPECT_EQ(M().CaretPos(), 2);
+  EXPECT_EQ(M().AnchorPos(), 2);
+  Click(PointAt(3, 1), Qt::ShiftModifier);
+  EXPECT_EQ(M().AnchorPos(), 2);
+  EXPECT_EQ(M().CaretPos(), 10);
+  Mouse(QEvent::MouseButtonPress, PointAt(1, 0), Qt::LeftButton, Qt::AltModifier);
+  Mouse(QEvent::MouseMove, PointAt(3, 2), Qt::LeftButton, Qt::AltModifier);
+  Mouse(QEvent::MouseButtonRelease, PointAt(3, 2), Qt::LeftButton, Qt::AltModifier);
+  EXPECT_TRUE(E().IsBoxSelected());
+  EXPECT_EQ(E().SelText(), u"bc\nhi\nno\n");
+}
+
+TEST_F(EditorFixture, ClickRightOfTheRowEndPutsTheCaretAtTheEnd) {
+  SetText(u"ab\ncdef");
+  Click(PointAt(2, 0) + QPoint(10 * E().CharWidth(), 0));
+  EXPECT_EQ(M().CaretPos(), 2);
+}
+
+TEST_F(EditorFixture, PressInsideSelectionWithoutMovingCollapsesAtTheRelease) {
+  SetText(u"abcdef");
+  Select(1, 5);
+  Click(PointAt(3, 0));
+  EXPECT_EQ(M().AnchorPos(), 3);
+  EXPECT_EQ(M().CaretPos(), 3);
+}
+
+TEST_F(EditorFixture, LeftBarSelectsWholeRowsWithTheirLineEnd) {
+  SetText(u"ab\ncd\nef");
+  const QPoint bar(E().LB(), E().RowY(1) + 3);
+  Click(bar);
+  EXPECT_EQ(M().AnchorPos(), 3);
+  EXPECT_EQ(M().CaretPos(), 6);
+  Click(QPoint(E().LB(), E().RowY(2) + 3));
+  EXPECT_EQ(M().AnchorPos(), 8) << "last row: anchor at its end";
+  EXPECT_EQ(M().CaretPos(), 6);
+}
+
+TEST_F(EditorFixture, MarkColumnClickTogglesTheMarkOfTheLogicalLine) {
+  E().SetWrapColumn(20);
+  E().SetWrapMode(1);
+  SetText(u"ab\n" + std::u16string(30, u'x'));
+  ASSERT_EQ(M().RowCount(), 3);
+  Click(QPoint(5, E().RowY(2) + 3));  // the continuation row of line 2
+  ASSERT_EQ(E().MarkCount(), 1);
+  EXPECT_EQ(E().MarkAt(0), 3);
+  Click(QPoint(5, E().RowY(1) + 3));
+  EXPECT_EQ(E().MarkCount(), 0);
+}
+
+TEST_F(EditorFixture, RulerRaisesItsEventsWithTheColumn) {
+  SetText(u"abc");
+  int down = -1, up = -1;
+  E().OnRulerDown = [&](TWideEditor*, int c) { down = c; };
+  E().OnRulerUp = [&](TWideEditor*, int c) { up = c; };
+  const QPoint at(E().TextOriginX() + 5 * E().CharWidth() + 1, 5);
+  Click(at);
+  EXPECT_EQ(down, 5);
+  EXPECT_EQ(up, 5);
+  EXPECT_EQ(M().CaretPos(), 0) << "the ruler does not move the caret";
+}
+
+TEST_F(EditorFixture, DoubleClickSelectsTheWord) {
+  SetText(u"foo barbaz qux");
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(PointAt(6, 0)), View()->mapToGlobal(QPointF(PointAt(6, 0))),
+                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(View(), &dbl);
+  Mouse(QEvent::MouseButtonRelease, PointAt(6, 0));
+  EXPECT_EQ(E().SelText(), u"barbaz");
+}
+
+TEST_F(EditorFixture, DoubleClickOnAUrlOpensItInsteadOfSelecting) {
+  SetText(u"see https://example.org/a now");
+  std::u16string opened;
+  E().OnOpenLink = [&](const std::u16string& s) { opened = s; };
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(PointAt(8, 0)), View()->mapToGlobal(QPointF(PointAt(8, 0))),
+                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(View(), &dbl);
+  EXPECT_EQ(opened, u"https://example.org/a");
+  EXPECT_EQ(M().AnchorPos(), M().CaretPos());
+}
+
+// ---- painting
+
+class PaintTest : public EditorFixture {
+ protected:
+  static QColor Bgr(uint32_t v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
+  int CountColor(const QImage& img, const QRect& r, const QColor& c) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x)
+        if (img.pixelColor(x, y).rgb() == c.rgb()) ++n;
+    return n;
+  }
+  // Anti-aliased glyphs rarely hit a colour exactly: count pixels within a small distance of it.
+  int CountNear(const QImage& img, const QRect& r, const QColor& c, int tolerance = 60) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) {
+        const QColor p = img.pixelColor(x, y);
+        if (std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) <= tolerance) ++n;
+      }
+    return n;
+  }
+  QRect RowRect(int row) { return QRect(E().LB() + 7, E().RowY(row), 300, E().RowHeight() - 1); }
+};
+
+TEST_F(PaintTest, SelectedRowIsFilledWithTheSelectionColour) {
+  SetText(u"abc def\nxyz");
+  const QColor highlight = E().palette().color(QPalette::Highlight);
+  QImage before = E().RenderImage();
+  EXPECT_EQ(CountColor(before, RowRect(0), highlight), 0);
+  Select(0, 7);
+  QImage img = E().RenderImage();
+  const QRect sel(E().TextOriginX(), E().RowY(0) + 1, 7 * E().CharWidth(), E().RowHeight() - 2);
+  EXPECT_GT(CountColor(img, sel, highlight), sel.width() * sel.height() / 2);
+  EXPECT_EQ(CountColor(img, RowRect(1), highlight), 0) << "the next row is not selected";
+}
+
+TEST_F(PaintTest, MarkIsDrawnInTheMarkColumn) {
+  SetText(u"a\nb\nc");
+  const QColor mark = Bgr(E().Options().MarkColor);
+  const QRect column(0, E().RowY(1), 12, E().RowHeight());
+  EXPECT_EQ(CountColor(E().RenderImage(), column, mark), 0);
+  E().AddMark(2);
+  EXPECT_GT(CountColor(E().RenderImage(), column, mark), 4);
+  EXPECT_EQ(CountColor(E().RenderImage(), QRect(0, E().RowY(0), 12, E().RowHeight()), mark), 0);
+}
+
+TEST_F(PaintTest, EofMarkOnlyWhenEnabled) {
+  SetText(u"ab\n");
+  const QColor eof = Bgr(E().Options().EofMarkColor);
+  EXPECT_EQ(CountColor(E().RenderImage(), RowRect(1), eof), 0);
+  TEditorOptions o = E().Options();
+  o.ShowEofMark = true;
+  E().SetOptions(o);
+  QImage img = E().RenderImage();
+  EXPECT_GT(CountColor(img, RowRect(1), eof), 5) << "the empty last row carries [EOF]";
+  EXPECT_EQ(CountColor(img, RowRect(0), eof), 0);
+}
+
+TEST_F(PaintTest, TextIsDrawnInTheTextColourAndLineNumbersInTheLeftBar) {
+  SetText(u"漢字WW\n\tタブ\nab cd  ef");
+  QImage img = E().RenderImage();
+  if (qEnvironmentVariableIsSet("QARVIN_DUMP")) img.save(qEnvironmentVariable("QARVIN_DUMP"));
+  EXPECT_GT(CountNear(img, RowRect(0), Bgr(E().Options().TextColor)), 10);
+  const QRect bar(13, E().RowY(0), E().LB() - 4, E().RowHeight());
+  EXPECT_GT(CountNear(img, bar, Bgr(E().Options().LeftBarColor)), 5);
+}
+
+TEST_F(PaintTest, InverseInvertsTheTextArea) {
+  SetText(u"ab");
+  TEditorOptions o = E().Options();
+  o.Inverse = true;
+  E().SetOptions(o);
+  QImage img = E().RenderImage();
+  EXPECT_EQ(img.pixelColor(E().ClientWidth() - 5, E().RowY(3)).rgb(), QColor(Qt::black).rgb());
+}
+
+}  // namespace
+}  // namespace qarvin
