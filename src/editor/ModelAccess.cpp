@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "search/OnigRegexp.h"
+
 namespace qarvin {
 
 namespace {
@@ -11,16 +13,6 @@ constexpr uint16_t kSearchMatchKind = 82;
 // Brackets are searched this far from the caret; beyond it no pair is shown, so a keystroke never
 // scans a whole large document.
 constexpr int kBracketReach = 64 * 1024;
-
-char16_t FoldCase(char16_t c) {
-  if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
-  if (c >= u'Ａ' && c <= u'Ｚ') return static_cast<char16_t>(c + 32);
-  return c;
-}
-
-bool IsWordChar(char16_t c) {
-  return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c >= 0x80;
-}
 
 }  // namespace
 
@@ -104,26 +96,20 @@ void FindBracketPair(const TFoundation* type, TBaseStrings& s, int pos, int& p1,
 void ForEachHighlightMatch(const char16_t* text, int length, const std::u16string& pattern, int flags,
                            const std::function<void(int, int)>& found) {
   if (pattern.empty() || length <= 0) return;
-  if (flags & 8) return;  // regular expressions need the expression engine
-  const bool matchCase = flags & 1;
-  const bool wholeWord = flags & 2;
-  const int n = static_cast<int>(pattern.size());
-  for (int i = 0; i + n <= length;) {
-    bool ok = true;
-    for (int k = 0; k < n && ok; ++k) {
-      const char16_t a = text[i + k], b = pattern[static_cast<size_t>(k)];
-      ok = matchCase ? a == b : FoldCase(a) == FoldCase(b);
-    }
-    if (ok && wholeWord) {
-      if (i > 0 && IsWordChar(text[i - 1]) && IsWordChar(text[i])) ok = false;
-      if (i + n < length && IsWordChar(text[i + n]) && IsWordChar(text[i + n - 1])) ok = false;
-    }
-    if (ok) {
-      found(i, i + n);
-      i += n;
-    } else {
-      ++i;
-    }
+  TOnigRegexp& re = DefaultRegexp();
+  re.MatchCase = (flags & 1) != 0;
+  re.WholeWord = (flags & 2) != 0;
+  re.ZeroMatch = false;
+  re.Forward = true;
+  const std::u16string compiled = (flags & 4) ? TOnigRegexp::Unescape(pattern) : pattern;
+  if (compiled.empty() || !re.Compile(compiled, (flags & 8) != 0)) return;
+  re.SetSubject(text);
+  int start = 1;
+  while (start <= length && re.SearchWord(start, length, length)) {
+    const int from = re.MatchPos - 1;
+    const int len = std::max(0, re.MatchLen);
+    if (len > 0) found(from, from + len);
+    start = re.MatchPos + std::max(1, len);
   }
 }
 

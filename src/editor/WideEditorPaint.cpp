@@ -519,3 +519,29 @@ void TWideEditor::ComputeBracketPair() {
 }
 
 }  // namespace qarvin
+
+namespace qarvin {
+
+void TWideEditor::SetHighlightText(const std::u16string& s) {
+  if (s == FHighlightText) return;
+  FHighlightText = s;
+  InvalidateAll();
+}
+
+void TWideEditor::SetHighlightFlags(int flags) {
+  if (flags == FHighlightFlags) return;
+  FHighlightFlags = flags;
+  InvalidateAll();
+}
+
+void TWideEditor::SetScriptHighlight(const std::u16string& s, int flags, uint32_t fore, uint32_t back,
+                                     uint8_t style) {
+  FScriptHighlightText = s;
+  FScriptHighlightFlags = flags;
+  FScriptFore = fore;
+  FScriptBack = back;
+  FScriptStyle = style;
+  InvalidateAll();
+}
+
+}  // namespace qarvin
