@@ -181,6 +181,7 @@ using TVertLines = std::vector<TVertLine>;
 
 class TStringParser;
 class TParseSource;
+class TBaseStrings;
 
 // One file type in memory.
 class TFoundation {
@@ -195,6 +196,8 @@ class TFoundation {
   virtual void Assign(const TFoundation& Source);
   // A new parser over the given rows; the caller owns it.
   virtual std::unique_ptr<TStringParser> CreateParser(TParseSource& Strings) const;
+  // A new parser over a document's text model; the caller owns it.
+  std::unique_ptr<TStringParser> CreateParser(TBaseStrings& Strings) const;
 
   // Link n (1..5) := Other, unless Other is this type or link n is already set.
   void SetLink(int n, TFoundation* Other);

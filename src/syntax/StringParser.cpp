@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "search/OnigRegexp.h"
+#include "syntax/BaseStringsSource.h"
 #include "syntax/CharClass.h"
 
 namespace qarvin {
@@ -176,6 +177,11 @@ TStringParser::TStringParser(const TFoundation& Type, TParseSource& Strings) : F
   FLookahead = static_cast<int>(longest) + 1;
   FLinkRegex.resize(10);
   FLinkRegexText.resize(10);
+}
+
+TStringParser::TStringParser(const TFoundation& Type, std::unique_ptr<TParseSource> Strings)
+    : TStringParser(Type, *Strings) {
+  FOwnedStrings = std::move(Strings);
 }
 
 TStringParser::~TStringParser() = default;
@@ -711,6 +717,10 @@ uint16_t TStringParser::ColorRow(int Row) {
 
 std::unique_ptr<TStringParser> TFoundation::CreateParser(TParseSource& Strings) const {
   return std::make_unique<TStringParser>(*this, Strings);
+}
+
+std::unique_ptr<TStringParser> TFoundation::CreateParser(TBaseStrings& Strings) const {
+  return std::make_unique<TStringParser>(*this, std::make_unique<TBaseStringsSource>(Strings));
 }
 
 }  // namespace qarvin

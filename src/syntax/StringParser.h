@@ -25,6 +25,8 @@ const uint8_t* ColumnBlockBuffer();
 class TStringParser {
  public:
   TStringParser(const TFoundation& Type, TParseSource& Strings);
+  // The same over a source that the parser keeps for its lifetime.
+  TStringParser(const TFoundation& Type, std::unique_ptr<TParseSource> Strings);
   ~TStringParser();
   TStringParser(const TStringParser&) = delete;
   TStringParser& operator=(const TStringParser&) = delete;
@@ -52,6 +54,7 @@ class TStringParser {
 
   const TFoundation& FType;
   TParseSource& FStrings;
+  std::unique_ptr<TParseSource> FOwnedStrings;
   std::vector<std::unique_ptr<TRules>> FRules;  // [0] the type itself, [n] link n
   std::vector<std::unique_ptr<TOnigRegexp>> FLinkRegex;  // start and end patterns, 2 per link
   std::vector<std::u16string> FLinkRegexText;
