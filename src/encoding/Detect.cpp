@@ -115,12 +115,87 @@ bool IsUtf7Text(const unsigned char* d, std::size_t size) {
   return shifted;
 }
 
+namespace {
+
+inline std::size_t SkipAscii(const unsigned char* d, std::size_t i, std::size_t range) {
+  while (range - i >= 8 && (Load8(d + i) & 0x8080808080808080ull) == 0) i += 8;
+  while (i < range && d[i] < 0x80) ++i;
+  return i;
+}
+
+inline bool IsSjisTrail(unsigned char t) { return (t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC); }
+inline bool IsEucByte(unsigned char t) { return t >= 0xA1 && t <= 0xFE; }
+
+// Byte classes of the Shift-JIS checker: 0 one character, 1 lead byte, 2 failure.
+struct TSjisClasses {
+  unsigned char Kind[256];
+  bool Trail[256];
+  constexpr TSjisClasses() : Kind(), Trail() {
+    for (int b = 0; b < 256; ++b) {
+      Kind[b] = (b <= 0x80 || (b >= 0xA0 && b <= 0xDF)) ? 0 : b >= 0xFD ? 2 : 1;
+      Trail[b] = (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+    }
+  }
+};
+constexpr TSjisClasses kSjis;
+
+// The rest of the scan once only the Shift-JIS checker is alive (the escape scan is off): its
+// answer when it fails too, or the end-of-range answer.
+int FinishShiftJis(const unsigned char* d, std::size_t i, std::size_t range, std::size_t sjisCount,
+                   std::size_t eucCount) {
+  while (i < range) {
+    const unsigned char b = d[i];
+    if (b < 0x80 && range - i >= 8) {
+      i = SkipAscii(d, i, range);
+      continue;
+    }
+    const unsigned char kind = kSjis.Kind[b];
+    if (kind == 0) {
+      ++i;
+    } else if (kind == 1 && i + 1 < range && kSjis.Trail[d[i + 1]]) {
+      sjisCount += 2;
+      i += 2;
+    } else {
+      return eucCount > sjisCount ? 51932 : -1;
+    }
+  }
+  return 932;
+}
+
+int FinishEucJp(const unsigned char* d, std::size_t i, std::size_t range, std::size_t sjisCount,
+                std::size_t eucCount) {
+  while ((i = SkipAscii(d, i, range)) < range) {
+    const unsigned char b = d[i];
+    if (b == 0x8E && i + 1 < range && d[i + 1] >= 0xA1 && d[i + 1] <= 0xDF) {
+      eucCount += 2;
+      i += 2;
+    } else if (b == 0x8F && i + 2 < range && IsEucByte(d[i + 1]) && IsEucByte(d[i + 2])) {
+      eucCount += 3;
+      i += 3;
+    } else if (b >= 0xA1 && i + 1 < range && IsEucByte(d[i + 1])) {
+      eucCount += 2;
+      i += 2;
+    } else {
+      return eucCount > sjisCount ? 51932 : -1;
+    }
+  }
+  // The high-byte flag is set, so the answer starts as 932.
+  return eucCount > sjisCount ? 51932 : 932;
+}
+
+}  // namespace
+
 int GuessJapaneseCodePage(const unsigned char* d, std::size_t range) {
   bool escapes = true, high = false;
   bool sjisAlive = true, eucAlive = true;
   std::size_t sjisPos = 0, eucPos = 0, sjisCount = 0, eucCount = 0;
   std::size_t i = 0;
   while (i < range) {
+    // Once one checker has failed and the escape scan is off, the survivor runs on its own.
+    if (high && !escapes) {
+      if (!eucAlive && sjisAlive && sjisPos >= i) return FinishShiftJis(d, sjisPos, range, sjisCount, eucCount);
+      if (!sjisAlive && eucAlive && eucPos >= i) return FinishEucJp(d, eucPos, range, sjisCount, eucCount);
+    }
     // Plain ASCII while both checkers stand at this byte: nothing can change, skip the run.
     if ((!sjisAlive || sjisPos == i) && (!eucAlive || eucPos == i)) {
       std::size_t j = i;
@@ -149,8 +224,7 @@ int GuessJapaneseCodePage(const unsigned char* d, std::size_t range) {
         sjisPos = i + 1;
       } else if (b >= 0xFD) {
         sjisAlive = false;
-      } else if (i + 1 < range && ((d[i + 1] >= 0x40 && d[i + 1] <= 0x7E) ||
-                                   (d[i + 1] >= 0x80 && d[i + 1] <= 0xFC))) {
+      } else if (i + 1 < range && IsSjisTrail(d[i + 1])) {
         sjisCount += 2;
         sjisPos = i + 2;
       } else {
@@ -158,7 +232,7 @@ int GuessJapaneseCodePage(const unsigned char* d, std::size_t range) {
       }
     }
     if (eucAlive && eucPos == i) {
-      auto inA1Fe = [&](std::size_t k) { return k < range && d[k] >= 0xA1 && d[k] <= 0xFE; };
+      auto inA1Fe = [&](std::size_t k) { return k < range && IsEucByte(d[k]); };
       if (b < 0x80) {
         eucPos = i + 1;
       } else if (b == 0x8E) {

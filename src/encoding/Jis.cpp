@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "encoding/Buffer.h"
+
 #include "encoding/JisTables.h"
 
 namespace qarvin {
@@ -60,42 +62,68 @@ inline void SjisToJis(unsigned lead, unsigned trail, unsigned char& j1, unsigned
 
 // ---- Shift-JIS (code page 932) ----
 
+namespace {
+
+// The double-byte table widened to 256 trail bytes per lead (0 outside the trail range), so that
+// the hot loop needs no range test before the look-up.
+struct TSjisWideTable {
+  std::uint16_t Cells[256][256] = {};
+  TSjisWideTable() {
+    for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+      if (!IsSjisLead(static_cast<unsigned char>(lead))) continue;
+      for (unsigned trail = 0x40; trail <= 0xFC; ++trail)
+        Cells[lead][trail] = Cp932DoubleToUnicode[(lead - 0x81) * 189 + (trail - 0x40)];
+    }
+  }
+};
+
+const TSjisWideTable& SjisWide() {
+  static const TSjisWideTable table;
+  return table;
+}
+
+}  // namespace
+
 bool DecodeShiftJis(const unsigned char* data, std::size_t size, std::u16string& out) {
   if (const void* zero = std::memchr(data, 0, size))
     size = static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - data);
   const std::size_t base = out.size();
-  out.resize(base + size);
+  detail::GrowForWrite(out, base + size);
+  const auto& wide = SjisWide().Cells;
   char16_t* w = out.data() + base;
   std::size_t i = 0;
   bool ok = true;
   while (i < size) {
-    const std::size_t n = CopyAscii(data + i, size - i, w);
-    i += n;
-    w += n;
-    if (i >= size) break;
     const unsigned char b = data[i];
+    if (b < 0x80) {
+      if (size - i >= 8) {
+        const std::size_t n = CopyAscii(data + i, size - i, w);
+        i += n;
+        w += n;
+      } else {
+        *w++ = b;
+        ++i;
+      }
+      continue;
+    }
+    if (IsSjisLead(b) && i + 1 < size) {
+      const std::uint16_t u = wide[b][data[i + 1]];
+      if (u) {
+        *w++ = u;
+        i += 2;
+        continue;
+      }
+    }
     if (!IsSjisLead(b)) {
       *w++ = SingleByte(b);
       ++i;
       continue;
     }
-    if (i + 1 < size) {
-      const unsigned char t = data[i + 1];
-      if (t >= 0x40 && t <= 0xFC && t != 0x7F) {
-        const std::uint16_t u = Cp932DoubleToUnicode[(b - 0x81) * 189 + (t - 0x40)];
-        if (u) {
-          *w++ = u;
-        } else {
-          *w++ = kReplacement;
-          ok = false;
-        }
-        i += 2;
-        continue;
-      }
-    }
+    // An undefined pair is taken whole; a lead byte without a trail byte stands alone.
+    const unsigned char t = i + 1 < size ? data[i + 1] : 0;
     *w++ = kReplacement;
     ok = false;
-    ++i;
+    i += (t >= 0x40 && t <= 0xFC && t != 0x7F) ? 2 : 1;
   }
   out.resize(static_cast<std::size_t>(w - out.data()));
   return ok;
@@ -118,7 +146,7 @@ inline bool IsPair(std::u16string_view text, std::size_t i) {
 
 std::string EncodeShiftJis(std::u16string_view text, bool* usedDefault) {
   std::string out;
-  out.resize(text.size() * 2);
+  detail::GrowForWrite(out, text.size() * 2);
   char* w = out.data();
   bool missing = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -165,7 +193,7 @@ std::size_t ShiftJisLength(std::u16string_view text) {
 
 void DecodeEucJp(const unsigned char* data, std::size_t size, std::u16string& out) {
   const std::size_t base = out.size();
-  out.resize(base + size);
+  detail::GrowForWrite(out, base + size);
   char16_t* w = out.data() + base;
   std::size_t i = 0;
   while (i < size) {
@@ -221,7 +249,7 @@ std::u16string DecodeEucJp(std::string_view bytes) {
 
 std::string EncodeEucJp(std::u16string_view text) {
   std::string out;
-  out.resize(text.size() * 3);
+  detail::GrowForWrite(out, text.size() * 3);
   char* w = out.data();
   for (const char16_t c : text) {
     if (c < 0x80) {
@@ -261,7 +289,7 @@ bool CanEncodeEucJp(std::u16string_view text) {
 void DecodeJis(const unsigned char* data, std::size_t size, std::u16string& out) {
   enum { Ascii, Kanji, SoKana, Kana, Jis0212 } state = Ascii;
   const std::size_t base = out.size();
-  out.resize(base + size);
+  detail::GrowForWrite(out, base + size);
   char16_t* w = out.data() + base;
   std::size_t i = 0;
   while (i < size) {

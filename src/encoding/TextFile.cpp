@@ -15,6 +15,7 @@
 #include <ctime>
 #include <memory>
 
+#include "encoding/Buffer.h"
 #include "encoding/CodePage.h"
 #include "encoding/CodePageConverter.h"
 #include "encoding/Detect.h"
@@ -469,32 +470,28 @@ bool LoadTextFile(const std::string& path, TLoadRec& rec, std::size_t limit,
   if (::fstat(fd.Get(), &now) != 0 || !S_ISREG(now.st_mode)) return readError();
 
   // The whole file plus a margin of zero bytes; a file that grows while we read is read to its end.
-  std::size_t capacity = static_cast<std::size_t>(now.st_size);
   std::size_t size = 0;
-  std::unique_ptr<unsigned char[]> buffer(new unsigned char[capacity + 10]);
+  detail::TByteBuffer buffer;
+  if (!buffer.Allocate(static_cast<std::size_t>(now.st_size) + 10)) return readError();
   for (;;) {
-    if (size == capacity) {
+    if (size + 10 == buffer.Capacity()) {
       unsigned char probe;
       const ssize_t r = ::read(fd.Get(), &probe, 1);
       if (r < 0 && errno == EINTR) continue;
       if (r < 0) return readError();
       if (r == 0) break;
-      const std::size_t grown = capacity + capacity / 2 + 4096;
-      std::unique_ptr<unsigned char[]> bigger(new unsigned char[grown + 10]);
-      std::memcpy(bigger.get(), buffer.get(), size);
-      buffer = std::move(bigger);
-      capacity = grown;
-      buffer[size++] = probe;
+      if (!buffer.Grow(buffer.Capacity() + buffer.Capacity() / 2 + 4096)) return readError();
+      buffer.Data()[size++] = probe;
       continue;
     }
-    const ssize_t r = ::read(fd.Get(), buffer.get() + size, capacity - size);
+    const ssize_t r = ::read(fd.Get(), buffer.Data() + size, buffer.Capacity() - 10 - size);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return readError();
     if (r == 0) break;
     size += static_cast<std::size_t>(r);
   }
   fd.Close();
-  std::memset(buffer.get() + size, 0, 10);
+  std::memset(buffer.Data() + size, 0, 10);
 
   if (size == 0) {
     rec.Text.clear();
@@ -504,29 +501,28 @@ bool LoadTextFile(const std::string& path, TLoadRec& rec, std::size_t limit,
   }
 
   int codePage = rec.CodePage;
-  if (codePage == -1) codePage = DetectCodePage(buffer.get(), size, limit);
+  if (codePage == -1) codePage = DetectCodePage(buffer.Data(), size, limit);
   codePage = NormalizeCodePage(codePage);
   rec.CodePage = codePage;
 
   std::u16string text;
   bool damaged = false;
   if (IsSystemCodePage(codePage)) {
-    if (!CodePageDecode(codePage, buffer.get(), size, true, text)) {
+    if (!CodePageDecode(codePage, buffer.Data(), size, true, text)) {
       if (!AskLoadQuestion(path, codePage)) return false;
       text.clear();
-      CodePageDecode(codePage, buffer.get(), size, false, text);
+      CodePageDecode(codePage, buffer.Data(), size, false, text);
     }
   } else {
-    text = DecodeBytes(buffer.get(), size, codePage, &damaged);
+    text = DecodeBytes(buffer.Data(), size, codePage, &damaged);
   }
-  buffer.reset();
+  buffer.Release();
 
   rec.RetCode = DetectRetCode(text);
   if (retCode < 3 && static_cast<int>(retCode) != rec.RetCode) {
     if (retCode == RetCodeLf) ConvertToLfInPlace(text);
     else text = ConvertRetCode(text, static_cast<int>(retCode));
   }
-  if (text.capacity() - text.size() > text.size() / 4) text.shrink_to_fit();
   if (codePage == CodePageZeroByte) rec.ReadOnly = true;
   if (damaged) {
     rec.Damaged = true;

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "encoding/Buffer.h"
+
 namespace qarvin {
 
 namespace {
@@ -46,7 +48,7 @@ bool IsUtf7Direct(char16_t c) {
 
 void DecodeUtf8(const unsigned char* data, std::size_t size, std::u16string& out) {
   const std::size_t base = out.size();
-  out.resize(base + size);
+  detail::GrowForWrite(out, base + size);
   char16_t* w = out.data() + base;
   const unsigned char* p = data;
   const unsigned char* end = data + size;
@@ -112,7 +114,8 @@ std::size_t Utf8Length(std::u16string_view text) {
 }
 
 std::string EncodeUtf8(std::u16string_view text) {
-  std::string out(Utf8Length(text), '\0');
+  std::string out;
+  detail::GrowForWrite(out, Utf8Length(text));
   char* w = out.data();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
@@ -222,7 +225,7 @@ void DecodeUtf16(const unsigned char* data, std::size_t size, bool bigEndian, st
                  bool* damaged) {
   const std::size_t units = size / 2;
   const std::size_t base = out.size();
-  out.resize(base + units + (size & 1));
+  detail::GrowForWrite(out, base + units + (size & 1));
   char16_t* w = out.data() + base;
   std::memcpy(w, data, units * 2);
   const bool swap = bigEndian == (std::endian::native == std::endian::little);
@@ -244,7 +247,7 @@ void DecodeUtf32(const unsigned char* data, std::size_t size, bool bigEndian, st
                  bool* damaged) {
   const std::size_t units = size / 4;
   const std::size_t base = out.size();
-  out.resize(base + units * 2 + 1);
+  detail::GrowForWrite(out, base + units * 2 + 1);
   char16_t* w = out.data() + base;
   bool cut = (size & 3) != 0;
   for (std::size_t i = 0; i < units; ++i) {
@@ -273,7 +276,7 @@ void DecodeUtf32(const unsigned char* data, std::size_t size, bool bigEndian, st
 
 std::string EncodeUtf16(std::u16string_view text, bool bigEndian, bool mark) {
   std::string out;
-  out.resize((text.size() + (mark ? 1 : 0)) * 2);
+  detail::GrowForWrite(out, (text.size() + (mark ? 1 : 0)) * 2);
   char* w = out.data();
   auto put = [&](char16_t c) {
     if (bigEndian) {

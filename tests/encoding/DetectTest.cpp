@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "TestSupport.h"
 #include "encoding/CodePage.h"
 #include "encoding/Detect.h"
@@ -66,6 +68,56 @@ TEST(DetectCodePage, LimitRestrictsTheStatistics) {
   EXPECT_EQ(Detect(s, 4), 932);
   // A UTF-8 sequence that starts inside the range may end beyond it.
   EXPECT_TRUE(IsUtf8Text(U8(std::string("a\xE6\x97\xA5")), 4, 2));
+}
+
+// The heuristic exactly as written, one byte at a time, without any fast path: the optimised scan
+// must agree with it on every input.
+int ReferenceGuess(const unsigned char* d, std::size_t range) {
+  bool escapes = true, high = false, sjisAlive = true, eucAlive = true;
+  std::size_t sjisPos = 0, eucPos = 0, sjisCount = 0, eucCount = 0;
+  auto in = [&](std::size_t k, int lo, int hi) { return k < range && d[k] >= lo && d[k] <= hi; };
+  for (std::size_t i = 0; i < range; ++i) {
+    const unsigned char b = d[i];
+    if (escapes) {
+      if (b >= 0x80) { escapes = false; high = true; }
+      else if (b == 0x1B && range - i >= 3) {
+        const int b1 = d[i + 1], b2 = d[i + 2];
+        if ((b1 == 0x24 && (b2 == 0x28 || b2 == 0x40 || b2 == 0x42)) ||
+            (b1 == 0x28 && (b2 == 0x42 || b2 == 0x49 || b2 == 0x4A))) return 50220;
+      }
+    }
+    if (sjisAlive && sjisPos == i) {
+      if (b <= 0x80 || (b >= 0xA0 && b <= 0xDF)) sjisPos = i + 1;
+      else if (b >= 0xFD) sjisAlive = false;
+      else if (in(i + 1, 0x40, 0x7E) || in(i + 1, 0x80, 0xFC)) { sjisCount += 2; sjisPos = i + 2; }
+      else sjisAlive = false;
+    }
+    if (eucAlive && eucPos == i) {
+      if (b < 0x80) eucPos = i + 1;
+      else if (b == 0x8E) { if (in(i + 1, 0xA1, 0xDF)) { eucCount += 2; eucPos = i + 2; } else eucAlive = false; }
+      else if (b == 0x8F) { if (in(i + 1, 0xA1, 0xFE) && in(i + 2, 0xA1, 0xFE)) { eucCount += 3; eucPos = i + 3; } else eucAlive = false; }
+      else if (b >= 0xA1) { if (in(i + 1, 0xA1, 0xFE)) { eucCount += 2; eucPos = i + 2; } else eucAlive = false; }
+      else eucAlive = false;
+    }
+    if (high && !sjisAlive && !eucAlive) return eucCount > sjisCount ? 51932 : -1;
+  }
+  int answer = (sjisAlive || high) ? 932 : -1;
+  if (eucAlive && eucCount > sjisCount) answer = 51932;
+  return answer;
+}
+
+TEST(DetectCodePage, FastScanAgreesWithTheByteByByteHeuristic) {
+  std::mt19937 rng(7);
+  const unsigned char alphabet[] = {'a', ' ', 0x1B, '$', '(', 'B', 0x80, 0x81, 0x8E, 0x8F, 0x9F,
+                                    0xA0, 0xA1, 0xB0, 0xDF, 0xE0, 0xFC, 0xFD, 0xFE, 0xFF, 0x40, 0x7F};
+  for (int round = 0; round < 20000; ++round) {
+    std::string s(rng() % 40, 'x');
+    // Long ASCII runs as well as dense high bytes, so both the fast paths and the hand-overs run.
+    const unsigned density = rng() % 4;
+    for (char& c : s)
+      c = static_cast<char>(rng() % 4 < density ? alphabet[rng() % std::size(alphabet)] : 'a' + rng() % 26);
+    ASSERT_EQ(GuessJapaneseCodePage(U8(s), s.size()), ReferenceGuess(U8(s), s.size())) << s;
+  }
 }
 
 TEST(CodePageNames, NormalizeAndName) {

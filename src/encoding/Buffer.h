@@ -1,0 +1,79 @@
+// Output buffers of the decoders. A decoder writes straight into the final string, sized for the
+// worst case and trimmed afterwards. Large buffers are first-touched page by page, and a page fault
+// per 4 KiB dominates decoding time on big files (more so under virtualisation); asking for
+// transparent huge pages before the first touch makes that one fault per 2 MiB.
+#pragma once
+
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace qarvin::detail {
+
+inline constexpr std::size_t kHugePage = 2u << 20;
+
+inline void AdviseHugePages(void* data, std::size_t bytes) {
+  if (bytes < 2 * kHugePage) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+// Grows `out` to `size` code units for the decoder to overwrite.
+inline void GrowForWrite(std::u16string& out, std::size_t size) {
+  if (size > out.capacity() && size * sizeof(char16_t) >= 2 * kHugePage) {
+    out.reserve(size);
+    AdviseHugePages(out.data(), size * sizeof(char16_t));
+  }
+  out.resize(size);
+}
+
+inline void GrowForWrite(std::string& out, std::size_t size) {
+  if (size > out.capacity() && size >= 2 * kHugePage) {
+    out.reserve(size);
+    AdviseHugePages(out.data(), size);
+  }
+  out.resize(size);
+}
+
+// A byte buffer of its own pages (the raw file image of a load), released as soon as it is decoded.
+class TByteBuffer {
+public:
+  TByteBuffer() = default;
+  ~TByteBuffer() { Release(); }
+  TByteBuffer(const TByteBuffer&) = delete;
+  TByteBuffer& operator=(const TByteBuffer&) = delete;
+
+  bool Allocate(std::size_t capacity) {
+    Release();
+    void* p = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    AdviseHugePages(p, capacity);
+    FData = static_cast<unsigned char*>(p);
+    FCapacity = capacity;
+    return true;
+  }
+  bool Grow(std::size_t capacity) {
+    void* p = ::mremap(FData, FCapacity, capacity, MREMAP_MAYMOVE);
+    if (p == MAP_FAILED) return false;
+    FData = static_cast<unsigned char*>(p);
+    FCapacity = capacity;
+    return true;
+  }
+  void Release() {
+    if (FData) ::munmap(FData, FCapacity);
+    FData = nullptr;
+    FCapacity = 0;
+  }
+  unsigned char* Data() const { return FData; }
+  std::size_t Capacity() const { return FCapacity; }
+
+private:
+  unsigned char* FData = nullptr;
+  std::size_t FCapacity = 0;
+};
+
+}  // namespace qarvin::detail
