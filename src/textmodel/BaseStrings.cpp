@@ -392,6 +392,8 @@ void TBaseStrings::InsertText(std::u16string_view S, bool Box, const std::vector
     FBuffer->Insert(pos, S);
     MarksInserted(pos, n);
     FDirtyFirst = std::min(FDirtyFirst, FAnchorRow);
+    // Rows already dirty below the insertion (a column edit leaves several) move down with it.
+    if (FDirtyLast > FAnchorRow) FDirtyLast += lineEnds;
     int rowsBefore = RowCount();
     bool forceMarks = false;
 
@@ -499,7 +501,12 @@ bool TBaseStrings::DeleteSelection(bool Box) {
 // ---------------------------------------------------------------------------------------------------------
 // Editing operations
 
-void TBaseStrings::PushUndo(TUndoData&& Rec) { FUndoList->Push(std::move(Rec)); }
+void TBaseStrings::PushUndo(TUndoData&& Rec) {
+  // An edit made below the save point discards the redo records that led back to it: no depth matches
+  // the saved text any more, so a later undo or redo must not report the document as unmodified.
+  if (UndoCount() < FSavedUndoCount) FSavedUndoCount = -1;
+  FUndoList->Push(std::move(Rec));
+}
 
 void TBaseStrings::SetSelText(std::u16string_view S) {
   if (FReadOnly) return;
@@ -1207,10 +1214,13 @@ void TBaseStrings::RewrapAll() {
 void TBaseStrings::RewrapDirty() {
   int n = RowCount();
   int firstDirty = -1, lastDirty = -1;
-  for (int i = std::max(1, FDirtyFirst), last = std::min(n - 1, FDirtyLast); i <= last; ++i) {
+  // Row 0 is scanned too: starting at row 1 would leave a dirty first row unwrapped whenever another
+  // dirty row lies further down.
+  for (int i = std::max(0, FDirtyFirst), last = std::min(n - 1, FDirtyLast); i <= last; ++i) {
     if (!FRows->Items(i)->Dirty) continue;
     if (firstDirty < 0) firstDirty = i;
     lastDirty = i;
+    if (i == 0) continue;
     TLineAttr* prev = FRows->Items(i - 1);
     if (prev->RowEnd == 1 && !prev->Dirty) {
       // Text may flow back into the upper part of the same line.
@@ -1219,7 +1229,7 @@ void TBaseStrings::RewrapDirty() {
       firstDirty = std::min(firstDirty, i - 1);
     }
   }
-  int start = (firstDirty <= 1) ? FDirtyFirst : firstDirty;
+  int start = firstDirty >= 0 ? firstDirty : FDirtyFirst;
   start = std::clamp(start, 0, n - 1);
   bool rewrapped = false;
   int i = start;

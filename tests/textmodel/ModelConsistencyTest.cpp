@@ -1,0 +1,183 @@
+// Random edit sequences against a plain string, checking after every step that the row index is sound and
+// that the incremental re-wrap gives exactly the rows a full re-wrap of the same text gives.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "textmodel/BaseStrings.h"
+
+namespace qarvin {
+namespace {
+
+using test::CheckInvariants;
+using test::Rows;
+
+struct Config {
+  const char* name;
+  bool proportional;
+  int wrap;
+  int tab;
+};
+
+std::u16string RandomText(std::mt19937& rng, int maxLen) {
+  static const std::u16string alphabet = u"aaaabbbcc  \t\n\n\r.,(5%\u3042\u3044\u3001\u300C\u300D\u30C3";
+  std::uniform_int_distribution<int> len(0, maxLen), pick(0, static_cast<int>(alphabet.size()) - 1);
+  std::u16string s;
+  for (int i = len(rng); i > 0; --i) s += alphabet[pick(rng)];
+  return s;
+}
+
+class ModelConsistency : public ::testing::TestWithParam<Config> {};
+
+TEST_P(ModelConsistency, RandomEditsKeepRowsSoundAndWrappedLikeAFullRewrap) {
+  const Config& cfg = GetParam();
+  test::TFixedMeasurer fixed;
+  test::TPropMeasurer prop;
+  ICharMeasurer* measurer = cfg.proportional ? static_cast<ICharMeasurer*>(&prop) : &fixed;
+  auto setup = [&](TBaseStrings& m) {
+    m.FontObj().SetMeasurer(measurer, 8, !cfg.proportional);
+    m.BeginUpdate();
+    m.SetTabWidth(cfg.tab);
+    m.SetWrapWidth(cfg.wrap);
+    m.EndUpdate();
+  };
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    std::mt19937 rng(seed);
+    TBaseStrings m;
+    setup(m);
+    m.SetText(RandomText(rng, 200));
+    std::vector<std::u16string> states(m.UndoCount() + 1);
+    states.back() = m.GetText();
+    for (int step = 0; step < 250; ++step) {
+      std::u16string before = m.GetText();
+      std::string rowsBefore = Rows(m);
+      int undoBefore = m.UndoCount();
+      auto pos = [&] { return std::uniform_int_distribution<int>(0, m.TextLength())(rng); };
+      int op = std::uniform_int_distribution<int>(0, 11)(rng);
+      std::u16string expected = before;
+      bool checkText = true, isEdit = true;
+      std::string what;
+      switch (op) {
+        case 0:
+        case 1:
+        case 2: {
+          int a = pos(), c = op == 0 ? pos() : a;
+          std::u16string s = RandomText(rng, op == 2 ? 40 : 3);
+          m.SetAnchorPos(a);
+          m.SetCaretPos(c);
+          m.SetSelText(s);
+          expected.replace(std::min(a, c), std::abs(a - c), ConvertLineEnds(s));
+          what = "SetSelText";
+          break;
+        }
+        case 3: {
+          int a = pos();
+          m.SetAnchorPos(a);
+          m.SelectNone();
+          m.BackSpace();
+          what = "BackSpace";
+          if (a > 0) expected.erase(a - 1, 1);
+          break;
+        }
+        case 4: {
+          int a = pos();
+          m.SetAnchorPos(a);
+          m.SelectNone();
+          m.DeleteChar();
+          what = "DeleteChar";
+          if (a < static_cast<int>(expected.size())) expected.erase(a, 1);
+          break;
+        }
+        case 5: {
+          int p = pos();
+          int len = std::uniform_int_distribution<int>(0, 10)(rng);
+          std::u16string s = RandomText(rng, 5);
+          m.ReplaceRange(s, p, len);
+          len = std::min(len, static_cast<int>(expected.size()) - p);
+          expected.replace(p, len, ConvertLineEnds(s));
+          what = "ReplaceRange";
+          break;
+        }
+        case 6:
+        case 7:
+          m.Undo();
+          isEdit = false;
+          what = "Undo";
+          break;
+        case 8:
+          m.Redo();
+          isEdit = false;
+          what = "Redo";
+          break;
+        case 9: {
+          int a = pos(), c = pos();
+          m.SetAnchorPos(a);
+          m.SetCaretPos(c);
+          m.SetBoxMode(true);
+          {
+            std::u16string s = RandomText(rng, 6);
+            what = "box a=" + std::to_string(m.AnchorPoint().Col) + "," + std::to_string(m.AnchorPoint().Row) + " c=" + std::to_string(m.CaretPoint().Col) + "," + std::to_string(m.CaretPoint().Row) + " s=" + test::Narrow(s) + " before " + rowsBefore;
+            m.SetSelText(s);
+          }
+          m.SetBoxMode(false);
+          checkText = false;
+          break;
+        }
+        case 10: {
+          int a = pos(), c = pos();
+          m.SetAnchorPos(a);
+          m.SetCaretPos(c);
+          int row = std::uniform_int_distribution<int>(0, m.RowCount() - 1)(rng);
+          m.MoveSelText(std::uniform_int_distribution<int>(0, 30)(rng), row);
+          checkText = false;
+          what = "MoveSelText";
+          break;
+        }
+        case 11: {
+          int a = pos();
+          m.SetAnchorPos(a);
+          m.SelectNone();
+          std::u16string s = RandomText(rng, 1);
+          if (!s.empty()) m.OverwriteChar(s[0]);
+          checkText = false;
+          what = "OverwriteChar";
+          break;
+        }
+      }
+      std::string where = std::string(cfg.name) + " seed " + std::to_string(seed) + " step " +
+                          std::to_string(step) + " " + what;
+      ASSERT_EQ(CheckInvariants(m), "") << where;
+      if (isEdit) {
+        if (checkText) {
+          ASSERT_EQ(m.GetText(), expected) << where;
+        }
+        if (m.UndoCount() > undoBefore) {
+          states.resize(m.UndoCount());
+          states.push_back(m.GetText());
+        }
+      } else {
+        ASSERT_EQ(m.GetText(), states[m.UndoCount()]) << where;
+      }
+      TBaseStrings fresh;
+      setup(fresh);
+      fresh.SetText(m.GetText());
+      ASSERT_EQ(Rows(m), Rows(fresh)) << where;
+      if (step % 50 == 49) {
+        // A full re-wrap of the edited model agrees as well.
+        m.RewrapAll();
+        ASSERT_EQ(Rows(m), Rows(fresh)) << where;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, ModelConsistency,
+                         ::testing::Values(Config{"fixed20", false, 20, 4}, Config{"prop20", true, 20, 3},
+                                           Config{"fixed2500", false, 2500, 4}, Config{"prop33", true, 33, 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qarvin
