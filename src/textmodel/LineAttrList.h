@@ -46,6 +46,13 @@ class TLineAttrList {
     FItems[Physical(Index)].StoredOffset = Offset - (Index > FStepRow ? FStepDelta : 0);
   }
 
+  // The row index of a live record, -1 for anything else.
+  int IndexOf(const TLineAttr* P) const {
+    if (P < FItems.get() || P >= FItems.get() + FCapacity) return -1;
+    int phys = static_cast<int>(P - FItems.get());
+    if (phys < FGapStart) return phys;
+    return phys >= FGapStart + FGapLength ? phys - FGapLength : -1;
+  }
   void Add(const TLineAttr& Rec, int Offset) { Insert(Count(), Rec, Offset); }
   void Insert(int Index, const TLineAttr& Rec, int Offset);
   void Delete(int Index, int Count = 1);

@@ -133,6 +133,11 @@ TEST(LineAttrList, LazyOffsetsMatchEagerOnes) {
       ASSERT_EQ(list.Items(i)->Length, lengths[i]);
     }
   }
+  if (list.Count() > 2) {
+    EXPECT_EQ(list.IndexOf(list.Items(2)), 2);
+  }
+  TLineAttr outside;
+  EXPECT_EQ(list.IndexOf(&outside), -1);
   list.ApplyStep();
   for (int i = 0; i < list.Count(); ++i) ASSERT_EQ(list.Items(i)->StoredOffset, offsets[i]);
 }
