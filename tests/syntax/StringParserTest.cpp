@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 
 #include "syntax/CharClass.h"
 
@@ -378,6 +379,63 @@ TEST(StringParserTest, LongRowsGrowTheBuffer) {
   parser->ColorRow(0);
   EXPECT_EQ(ColumnAttrBuffer()[99999].Kind, rkLetter);
   EXPECT_EQ(ColumnAttrBuffer()[100003].Kind, rkReserved);
+}
+
+}  // namespace
+}  // namespace qarvin
+
+namespace qarvin {
+namespace {
+
+// After any sequence of edits, each followed by the state pass over the changed lines, every row's stored
+// state is what a parse of the whole text from scratch gives: propagation stops only where it may.
+TEST(StringParserTest, IncrementalStatesMatchAFullParse) {
+  TFoundation t, script;
+  MakeCLike(t);
+  t.Colors.ItemEx(ciTag)->Text1 = u"<";
+  t.Colors.ItemEx(ciTag)->Text2 = u">";
+  TBracketRec nest;
+  nest.StartText = u"(*";
+  nest.EndText = u"*)";
+  nest.Nest = 1;
+  t.Brackets.Add(nest);
+  TBracketRec esc;
+  esc.StartText = u"<<";
+  esc.EndText = u">>";
+  esc.EscapeChar = u"!";
+  t.Brackets.Add(esc);
+  script.Colors.ItemEx(ciComment1)->Text1 = u"#";
+  script.Colors.ItemEx(ciQuote1)->Text1 = u"'";
+  t.Links.Items(1)->StartText = u"[[";
+  t.Links.Items(1)->EndText = u"]]";
+  t.SetLink1(&script);
+  const char16_t* pieces[] = {u"/*", u"*/", u"\"", u"'", u"//", u"\n", u"\n", u"abc", u"int", u" ", u"(*",
+                              u"*)", u"<<", u">>", u"!", u"\\", u"[[", u"]]", u"#", u"<a ", u">", u"0x1F",
+                              u"return", u"http://x.y", u"漢字", u"x=1;"};
+  std::mt19937 rng(1234);
+  for (int round = 0; round < 40; ++round) {
+    std::u16string text;
+    for (int i = 0; i < 60; ++i) text += pieces[rng() % std::size(pieces)];
+    TTextRows rows(text, 1 + static_cast<int>(rng() % 12));
+    t.CreateParser(rows)->ParseRows(0, rows.RowCount() - 1);
+    for (int e = 0; e < 25; ++e) {
+      int len = rows.TextLength();
+      int pos = len ? static_cast<int>(rng() % static_cast<unsigned>(len + 1)) : 0;
+      int del = rng() % 3 == 0 ? std::min(len - pos, static_cast<int>(rng() % 6)) : 0;
+      std::u16string ins = rng() % 4 == 0 ? u"" : pieces[rng() % std::size(pieces)];
+      auto [first, last] = rows.Replace(pos, del, ins);
+      t.CreateParser(rows)->ParseRows(first, last);
+      // A copy keeps the row layout; its states are cleared and parsed from scratch.
+      TTextRows full = rows;
+      for (int r = 0; r < full.RowCount(); ++r) full.SetRowState(r, 0, 0);
+      t.CreateParser(full)->ParseRows(0, full.RowCount() - 1);
+      for (int r = 0; r < rows.RowCount(); ++r) {
+        const TRowState& a = rows.RowStates().Get(rows.RowState(r));
+        const TRowState& b = full.RowStates().Get(full.RowState(r));
+        ASSERT_TRUE(a == b) << "round " << round << " edit " << e << " row " << r;
+      }
+    }
+  }
 }
 
 }  // namespace
