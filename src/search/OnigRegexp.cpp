@@ -145,16 +145,17 @@ bool TOnigRegexp::Search(int Start, int End, int Range) {
   };
   // Positions outside the text would make the engine read outside it: they find nothing.
   if (End < 0 || Start < 1 || Start - 1 > End) return fail();
-  if (Forward)
-    Range = std::min(Range, End);
-  else
-    Range = 0;
+  // The engine's fast literal scan wants a whole match to fit before the end of the start range, so a
+  // forward search is given the whole text and a match that starts past the range is refused here.
+  const int limit = Forward ? std::min(Range, End) : 0;
+  const int engineRange = Forward ? End : 0;
   const auto* text = reinterpret_cast<const OnigUChar*>(FSubject);
   auto* region = static_cast<OnigRegion*>(FRegion);
   int r = FLibrary->Entries()->Search(static_cast<OnigRegex>(FRegex), text, text + 2 * static_cast<size_t>(End),
-                                      text + 2 * static_cast<size_t>(Start - 1), text + 2 * static_cast<size_t>(Range),
-                                      region, ONIG_OPTION_NONE);
+                                      text + 2 * static_cast<size_t>(Start - 1),
+                                      text + 2 * static_cast<size_t>(engineRange), region, ONIG_OPTION_NONE);
   if (r < 0 || region->num_regs < 1) return fail();
+  if (Forward && region->beg[0] / 2 >= limit) return fail();
   MatchPos = region->beg[0] / 2 + 1;
   MatchEnd = region->end[0] / 2 + 1;
   MatchLen = MatchEnd - MatchPos;

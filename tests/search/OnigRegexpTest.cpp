@@ -48,6 +48,19 @@ TEST(OnigRegexpTest, ForwardStartAtRangeLeavesMatchAlone) {
   EXPECT_EQ(r.MatchPos, 2);
 }
 
+TEST(OnigRegexpTest, RangeBoundsTheStartNotTheEnd) {
+  std::u16string s = u"xEOTab EOT";
+  TOnigRegexp r;
+  r.SetSubject(s.data());
+  for (bool regex : {false, true}) {
+    r.Compile(u"EOT", regex);
+    ASSERT_TRUE(r.SearchWord(1, Len(s), 2));  // starts at index 1, inside the range of start positions
+    EXPECT_EQ(r.MatchPos, 2);
+    EXPECT_FALSE(r.SearchWord(3, Len(s), 7));  // the next one starts at index 7, past the range
+    EXPECT_EQ(r.MatchPos, -1);
+  }
+}
+
 TEST(OnigRegexpTest, CaseAndLiteralSyntax) {
   Finder f{TOnigRegexp(), u"xx ABC a.c"};
   f.R.MatchCase = false;
