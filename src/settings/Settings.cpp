@@ -118,17 +118,16 @@ pugi::xml_node TSettingsDocument::Root() {
   return root;
 }
 
-std::string TSettingsDocument::SaveToBytes() const {
+std::string TSettingsDocument::SaveToBytes() {
   // The declaration names UTF-8 whatever the loaded file declared.
-  pugi::xml_document copy;
-  copy.reset(FDoc);
-  pugi::xml_node decl = copy.first_child();
-  if (decl.type() != pugi::node_declaration) decl = copy.prepend_child(pugi::node_declaration);
+  pugi::xml_node decl = FDoc.first_child();
+  if (decl.type() != pugi::node_declaration) decl = FDoc.prepend_child(pugi::node_declaration);
   decl.remove_attributes();
   decl.append_attribute("version") = "1.0";
   decl.append_attribute("encoding") = "UTF-8";
   TStringWriter writer;
-  copy.save(writer, "\t", pugi::format_indent, pugi::encoding_utf8);
+  writer.FOut.reserve(64 * 1024);
+  FDoc.save(writer, "\t", pugi::format_indent, pugi::encoding_utf8);
   return std::move(writer.FOut);
 }
 

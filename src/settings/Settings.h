@@ -42,8 +42,8 @@ class TSettingsDocument {
   TSettingsLoad LoadFromFile(const std::string& path);
   TSettingsLoad LoadFromBytes(std::string_view bytes);
 
-  // UTF-8 with its declaration, one TAB per level.
-  std::string SaveToBytes() const;
+  // UTF-8 with its declaration (which now names UTF-8), one TAB per level.
+  std::string SaveToBytes();
   // Atomic replacement of the file; throws TSettingsError("データ保存エラー.") on failure. When the
   // file that was loaded could not be read, it is kept beside the new one as "<name>.broken"
   // rather than silently replaced.
