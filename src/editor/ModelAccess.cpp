@@ -8,7 +8,6 @@ namespace qarvin {
 
 namespace {
 
-constexpr uint16_t kSelectionKind = 41;
 constexpr uint16_t kSearchMatchKind = 82;
 // Brackets are searched this far from the caret; beyond it no pair is shown, so a keystroke never
 // scans a whole large document.
@@ -36,10 +35,10 @@ std::vector<std::pair<int, uint32_t>> VertLinesOf(const TFoundation* type) {
 void SelectionColors(const TFoundation* type, uint32_t& fore, uint32_t& back) {
   fore = back = 0x1FFFFFFF;
   if (!type) return;
-  TColumnAttr a;
-  type->Colors.KindColor(kSelectionKind, a);
-  fore = a.Fore;
-  back = a.Back;
+  // The selection item colours no run kind; it is read directly.
+  const TColorItem* item = type->Colors.Items(ciSelection);
+  fore = item->Fore;
+  back = item->Back;
 }
 
 void SearchMatchColors(const TFoundation* type, uint32_t& fore, uint32_t& back, uint8_t& style) {

@@ -11,6 +11,8 @@
 #include <algorithm>
 
 #include "editor/ModelAccess.h"
+#include "editor/ModelParseSource.h"
+#include "syntax/StringParser.h"
 
 namespace qarvin {
 
@@ -150,9 +152,47 @@ void TWideEditor::ModelModify(bool modified) {
   }
 }
 
+TStringParser* TWideEditor::Parser() {
+  if (!FFileType) return nullptr;
+  if (!FParser) {
+    FParseSource = std::make_unique<TModelParseSource>(*FStrings);
+    FParser = FFileType->CreateParser(*FParseSource);
+  }
+  return FParser.get();
+}
+
+void TWideEditor::DropParser() {
+  FParser.reset();
+  FParseSource.reset();
+}
+
 void TWideEditor::ModelRewrap() {
-  // Colouring state is refreshed row by row while painting until the parser's state pass is wired in.
-  if (!FFileType) return;
+  TStringParser* parser = Parser();
+  if (parser) {
+    TBaseStrings& s = *FStrings;
+    const int rows = s.RowCount();
+    int first = LogicalLineStartRow(std::clamp(DirtyFirst(s), 0, rows - 1));
+    int last = std::clamp(DirtyLast(s), 0, rows - 1);
+    while (last + 1 < rows && s.RowAttr(last)->RowEnd == 1) ++last;
+    if (OnBeginParse) OnBeginParse(this, first, last);
+    try {
+      parser->OnParseProgress = [this](int row) {
+        if (OnParseOver) OnParseOver(this, row);
+      };
+      const int reached = parser->ParseRows(first, last);
+      parser->OnParseProgress = nullptr;
+      if (reached > last + 1) {
+        // The change carried on below the edited rows (an opened comment, say): everything may differ.
+        InvalidateAll();
+        if (FLinkedFrom) FLinkedFrom->InvalidateAll();
+        if (FLinkedTo) FLinkedTo->InvalidateAll();
+      }
+    } catch (...) {
+      parser->OnParseProgress = nullptr;
+    }
+    if (OnEndParse) OnEndParse(this);
+  }
+  if (FLinkedFrom) FLinkedFrom->InvalidateAll();
 }
 
 void TWideEditor::ModelTextChange() {
@@ -336,7 +376,20 @@ void TWideEditor::wheelEvent(QWheelEvent* e) {
 }
 
 void TWideEditor::SetFileType(TFoundation* type) {
+  DropParser();
   FFileType = type;
+  if (Parser()) {
+    // Colour states for the whole text, as after loading.
+    FStrings->BeginUpdate();
+    FStrings->EndUpdate();
+    TBaseStrings& s = *FStrings;
+    if (OnBeginParse) OnBeginParse(this, 0, s.RowCount() - 1);
+    try {
+      FParser->ParseRows(0, s.RowCount() - 1);
+    } catch (...) {
+    }
+    if (OnEndParse) OnEndParse(this);
+  }
   ComputeBracketPair();
   InvalidateAll();
 }
@@ -503,6 +556,7 @@ void TWideEditor::LinkToEditor(TWideEditor* other) {
     FTopRow = 0;
     FLeftPixel = 0;
   }
+  DropParser();
   UpdateGutter();
   UpdateVisible();
   UpdateScrollBars();

@@ -21,6 +21,8 @@ class QMimeData;
 namespace qarvin {
 
 class TFoundation;
+class TStringParser;
+class TModelParseSource;
 class TWideEditor;
 
 // One character's paint attributes for the row being drawn.
@@ -267,6 +269,11 @@ class TWideEditor : public QAbstractScrollArea {
   TQtCharMeasurer FMeasurer;
   TEditorOptions FOptions;
   TFoundation* FFileType = nullptr;
+  // The parser of the file type over the shown model; remade when either changes.
+  std::unique_ptr<TModelParseSource> FParseSource;
+  std::unique_ptr<TStringParser> FParser;
+  TStringParser* Parser();
+  void DropParser();
   QFont FFont;
   QFont FRulerFont;
   QRawFont FRawFont;

@@ -11,6 +11,7 @@
 #include "editor/EditorColors.h"
 #include "editor/ModelAccess.h"
 #include "editor/WideEditor.h"
+#include "syntax/StringParser.h"
 
 namespace qarvin {
 
@@ -197,6 +198,16 @@ void TWideEditor::PaintArea(QPainter& p, const QRegion& region) {
 
 void TWideEditor::FillRowAttrs(int row, int len) {
   if (static_cast<int>(FAttrs.size()) < len) FAttrs.resize(static_cast<size_t>(std::max(len, 64)) * 2);
+  if (TStringParser* parser = Parser()) {
+    try {
+      parser->ColorRow(row);
+      const TColumnAttr* a = ColumnAttrBuffer();
+      for (int i = 0; i < len; ++i) FAttrs[static_cast<size_t>(i)] = TCellAttr{a[i].Fore, a[i].Back, a[i].Style};
+      return;
+    } catch (...) {
+      // A row the parser cannot colour is drawn plain.
+    }
+  }
   for (int i = 0; i < len; ++i) FAttrs[static_cast<size_t>(i)] = TCellAttr{kNoColor, kNoColor, 0};
 }
 
