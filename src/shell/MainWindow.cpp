@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -10,7 +12,9 @@
 
 #include "editor/WideEditor.h"
 #include "encoding/TextFile.h"
+#include "settings/Settings.h"
 #include "syntax/Foundation.h"
+#include <algorithm>
 
 namespace qarvin {
 
@@ -70,6 +74,8 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
   FEditor->OnDropFiles = [this](TWideEditor*, const QStringList& files) {
     if (!files.isEmpty() && !FEditor->Modified()) OpenFile(files.first());
   };
+  LoadFileTypes();
+  ApplyFileType(QString());
   UpdateTitle();
   UpdateStatus();
   FEditor->setFocus();
@@ -81,9 +87,45 @@ TMainWindow::~TMainWindow() {
   FEditor = nullptr;
 }
 
-void TMainWindow::ApplyFileType(const QString&) {
-  // Until the file-type list is part of the program every document is plain text.
-  FEditor->SetFileType(nullptr);
+QString TMainWindow::DataDir() {
+  // The shipped data folder beside the program, or the one the build made.
+  const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/_Data");
+  if (QDir(beside + QStringLiteral("/FileType")).exists()) return beside;
+#ifdef QARVIN_BUILD_DATA_DIR
+  const QString built = QStringLiteral(QARVIN_BUILD_DATA_DIR);
+  if (QDir(built + QStringLiteral("/FileType")).exists()) return built;
+#endif
+  return QString();
+}
+
+void TMainWindow::LoadFileTypes() {
+  const QString data = DataDir();
+  if (data.isEmpty()) return;
+  std::vector<std::u16string> names;
+  TSettingsDocument doc;
+  doc.LoadFromFile((data + QStringLiteral("/XML/Setting.xml")).toStdString());
+  if (doc.Active()) names = TSettings::ReadFileTypes(doc);
+  if (names.empty()) {
+    // Without the list: every profile, the plain type first.
+    QStringList files = QDir(data + QStringLiteral("/FileType")).entryList({QStringLiteral("*.qfd")}, QDir::Files, QDir::Name);
+    for (const QString& f : files) names.push_back(QFileInfo(f).completeBaseName().toStdU16String());
+    std::stable_partition(names.begin(), names.end(), [](const std::u16string& n) { return n == u"Text"; });
+  }
+  std::vector<std::string> paths;
+  for (const std::u16string& n : names)
+    paths.push_back((data + QStringLiteral("/FileType/") + QString::fromStdU16String(n) + QStringLiteral(".qfd")).toStdString());
+  FFoundList.LoadProfiles(paths);
+}
+
+void TMainWindow::ApplyFileType(const QString& path) {
+  TFoundation* type = nullptr;
+  if (FFoundList.TypedProfileCount() > 0) {
+    const size_t index = FFoundList.TypedProfileIndexForFile(QFileInfo(path).fileName().toStdU16String());
+    type = FFoundList.TypedProfile(index);
+  }
+  if (!type && FFoundList.ProfileCount() > 0) type = FFoundList.Profile(0);
+  if (type) ApplyProfile(*FEditor, *type);
+  FEditor->SetFileType(type);
 }
 
 bool TMainWindow::OpenFile(const QString& path) {

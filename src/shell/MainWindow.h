@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "settings/FoundList.h"
+
 namespace qarvin {
 
 class TWideEditor;
@@ -37,6 +39,8 @@ class TMainWindow : public QMainWindow {
   void UpdateTitle();
   void UpdateStatus();
   void ApplyFileType(const QString& path);
+  void LoadFileTypes();
+  static QString DataDir();
 
   TWideEditor* FEditor = nullptr;
   QLabel* FPosLabel = nullptr;
@@ -44,7 +48,7 @@ class TMainWindow : public QMainWindow {
   QString FPath;
   int32_t FCodePage = 65001;
   int32_t FRetCode = 0;
-  std::unique_ptr<TFoundation> FFileType;
+  TFoundList FFoundList;
 };
 
 }  // namespace qarvin
