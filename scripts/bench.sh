@@ -9,7 +9,7 @@ bash scripts/install-deps.sh
 build=build/bench
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
-cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DQARVIN_TESTS=OFF -DQARVIN_BENCH=ON -DQARVIN_GUI=OFF
+cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DQARVIN_TESTS=OFF -DQARVIN_BENCH=ON -DQARVIN_GUI=ON
 cmake --build "$build" -j "$(nproc)"
 
 for b in "$build"/bench/bench_*; do
