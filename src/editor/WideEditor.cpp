@@ -11,7 +11,6 @@
 #include <algorithm>
 
 #include "editor/ModelAccess.h"
-#include "editor/ModelParseSource.h"
 #include "syntax/StringParser.h"
 
 namespace qarvin {
@@ -108,8 +107,33 @@ void TWideEditor::RaiseChanged() {
   if (FLinkedTo && FLinkedTo->OnChanged) FLinkedTo->OnChanged(this);
 }
 
+int TWideEditor::LinesBeforeRow(int row) {
+  const TBaseStrings& s = *FStrings;
+  row = std::clamp(row, 0, s.RowCount());
+  if (FLineCacheRow < 0 || FLineCacheRow > s.RowCount()) {
+    FLineCacheRow = 0;
+    FLineCacheCount = 0;
+  }
+  // Walk from the cached row, whichever way is shorter than from the top.
+  if (row < FLineCacheRow && row < FLineCacheRow - row) {
+    FLineCacheRow = 0;
+    FLineCacheCount = 0;
+  }
+  while (FLineCacheRow < row) {
+    if (s.RowAttr(FLineCacheRow)->RowEnd == 2) ++FLineCacheCount;
+    ++FLineCacheRow;
+  }
+  while (FLineCacheRow > row) {
+    --FLineCacheRow;
+    if (s.RowAttr(FLineCacheRow)->RowEnd == 2) --FLineCacheCount;
+  }
+  return FLineCacheCount;
+}
+
 void TWideEditor::ModelChanged() {
   TBaseStrings& s = *FStrings;
+  // Rows at or after the first changed one may have moved: the cached count holds only above it.
+  if (DirtyFirst(s) <= FLineCacheRow) FLineCacheRow = -1;
   const bool selected = s.AnchorPos() != s.CaretPos();
   if (selected != FWasSelected) {
     FWasSelected = selected;
@@ -155,15 +179,13 @@ void TWideEditor::ModelModify(bool modified) {
 TStringParser* TWideEditor::Parser() {
   if (!FFileType) return nullptr;
   if (!FParser) {
-    FParseSource = std::make_unique<TModelParseSource>(*FStrings);
-    FParser = FFileType->CreateParser(*FParseSource);
+    FParser = FFileType->CreateParser(*FStrings);
   }
   return FParser.get();
 }
 
 void TWideEditor::DropParser() {
   FParser.reset();
-  FParseSource.reset();
 }
 
 void TWideEditor::ModelRewrap() {
@@ -557,6 +579,7 @@ void TWideEditor::LinkToEditor(TWideEditor* other) {
     FLeftPixel = 0;
   }
   DropParser();
+  FLineCacheRow = -1;
   UpdateGutter();
   UpdateVisible();
   UpdateScrollBars();

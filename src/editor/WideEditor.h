@@ -22,7 +22,6 @@ namespace qarvin {
 
 class TFoundation;
 class TStringParser;
-class TModelParseSource;
 class TWideEditor;
 
 // One character's paint attributes for the row being drawn.
@@ -270,7 +269,6 @@ class TWideEditor : public QAbstractScrollArea {
   TEditorOptions FOptions;
   TFoundation* FFileType = nullptr;
   // The parser of the file type over the shown model; remade when either changes.
-  std::unique_ptr<TModelParseSource> FParseSource;
   std::unique_ptr<TStringParser> FParser;
   TStringParser* Parser();
   void DropParser();
@@ -302,6 +300,10 @@ class TWideEditor : public QAbstractScrollArea {
   TWideEditor* FLinkedFrom = nullptr;
   QImage FBackBuffer;
   int FRowCountAtChanging = 0;
+  // Logical lines ending before FLineCacheRow, so painting line numbers never walks the whole document.
+  int FLineCacheRow = -1;
+  int FLineCacheCount = 0;
+  int LinesBeforeRow(int row);
   bool FWasSelected = false;
   bool FLastModified = false;
   bool FInScrollUpdate = false;

@@ -1,10 +1,17 @@
 // Geometry, scrolling, mouse areas and painting.
 #include <QImage>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include "EditorFixture.h"
 
 namespace qarvin {
+
+class TEditorTestAccess {
+ public:
+  static int LinesBefore(TWideEditor& e, int row) { return e.LinesBeforeRow(row); }
+};
+
 namespace {
 
 std::u16string Lines(int n) {
@@ -251,6 +258,80 @@ TEST_F(PaintTest, InverseInvertsTheTextArea) {
   E().SetOptions(o);
   QImage img = E().RenderImage();
   EXPECT_EQ(img.pixelColor(E().ClientWidth() - 5, E().RowY(3)).rgb(), QColor(Qt::black).rgb());
+}
+
+}  // namespace
+}  // namespace qarvin
+
+namespace qarvin {
+namespace {
+
+TEST_F(EditorFixture, SplitViewSharesTheDocumentButNotTheScrollPosition) {
+  SetText(Lines(200));
+  auto second = std::make_unique<TWideEditor>();
+  second->resize(640, 400);
+  second->LinkToEditor(&E());
+  EXPECT_EQ(second->LinkedTo(), &E());
+  EXPECT_EQ(E().LinkedFrom(), second.get());
+  int changed = 0;
+  E().OnChanged = [&](TWideEditor*) { ++changed; };
+  second->SetSelStart(0);
+  second->TypeChar(u'Z');
+  EXPECT_EQ(E().GetText().substr(0, 5), u"Zline") << "one document";
+  EXPECT_GT(changed, 0) << "the partner hears about changes too";
+  second->SetTopRow(100);
+  EXPECT_EQ(E().TopRow(), 0) << "each view scrolls on its own";
+  second->LinkToEditor(nullptr);
+  EXPECT_EQ(second->GetText(), u"") << "back on its own, empty model";
+  EXPECT_EQ(E().LinkedFrom(), nullptr);
+  second->LinkToEditor(&E());
+  FEditor.reset();  // the document's owner goes first: the partner lets go of it
+  EXPECT_EQ(second->LinkedTo(), nullptr);
+  EXPECT_EQ(second->GetText(), u"");
+  second->TypeChar(u'a');
+  EXPECT_EQ(second->GetText(), u"a");
+}
+
+TEST_F(EditorFixture, WheelScrollsRowsAndShiftWheelColumns) {
+  SetText(Lines(300));
+  QWheelEvent down(QPointF(100, 100), View()->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(View(), &down);
+  EXPECT_EQ(E().TopRow(), QApplication::wheelScrollLines());
+  QWheelEvent ctrl(QPointF(100, 100), View()->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                   Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(View(), &ctrl);
+  EXPECT_EQ(E().TopRow(), 6 * QApplication::wheelScrollLines()) << "Ctrl scrolls five times as far";
+}
+
+TEST_F(EditorFixture, LineNumbersStayRightWhenScrollingAndEditingAboveTheView) {
+  TEditorOptions o = E().Options();
+  o.RowNumbers = false;
+  E().SetOptions(o);
+  E().SetWrapColumn(20);
+  E().SetWrapMode(1);
+  std::u16string text;
+  for (int i = 0; i < 100; ++i) text += (i % 7 == 0 ? std::u16string(45, u'w') : u"line") + u"\n";
+  SetText(text);
+  auto walk = [&](int row) {
+    int n = 0;
+    for (int r = 0; r < row; ++r)
+      if (M().RowAttr(r)->RowEnd == 2) ++n;
+    return n;
+  };
+  struct Step {
+    int top;
+    bool editAbove;
+  } steps[] = {{60, false}, {61, true}, {30, false}, {90, true}, {5, false}, {70, false}};
+  for (const Step& st : steps) {
+    if (st.editAbove) {
+      Select(0, 0);
+      Key(Qt::Key_Return);
+    }
+    E().SetTopRow(st.top);
+    E().RenderImage();
+    EXPECT_EQ(TEditorTestAccess::LinesBefore(E(), st.top), walk(st.top)) << st.top;
+  }
 }
 
 }  // namespace
