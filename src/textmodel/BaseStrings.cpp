@@ -649,6 +649,14 @@ void TBaseStrings::BuildRowsFromBuffer() {
   base.Changed = 1;
   int start = 0;
   while (true) {
+    if (rows.CapacityRows() - rows.Count() < 64) {
+      // Wrapping made more rows than lines: extrapolate from what is done so far instead of growing by
+      // half, which would leave up to a third of a large row array unused.
+      long long estimate = static_cast<long long>(rows.Count()) * n / std::max(start, 1);
+      rows.Reserve(static_cast<int>(std::min<long long>(std::max<long long>(estimate + estimate / 64 + 1024,
+                                                                            rows.Count() + 1024),
+                                                        0x7FFFFFF0LL / sizeof(TLineAttr))));
+    }
     int lf = FBuffer->Find(LF, start, n);
     if (lf >= n) {
       AppendWrappedLine(rows, base, start, n - start, 0);
