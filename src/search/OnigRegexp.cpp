@@ -129,18 +129,22 @@ bool TOnigRegexp::Compile(const std::u16string& Pattern, bool IsRegex) {
 void TOnigRegexp::SetSubject(const char16_t* Text) {
   if (!FLibrary->Available()) return;
   const auto* e = FLibrary->Entries();
-  if (FRegion) e->RegionFree(static_cast<OnigRegion*>(FRegion), 1);
-  FRegion = e->RegionNew();
+  // One region serves every subject: the engine clears and sizes it at each search, and the groups of a
+  // match are readable only until the subject changes. Keeping it spares an allocation per subject, which
+  // the parser sets once per row.
+  if (!FRegion) FRegion = e->RegionNew();
   FSubject = Text;
+  FMatched = false;
 }
 
-int TOnigRegexp::GroupCount() const { return FRegion ? static_cast<OnigRegion*>(FRegion)->num_regs : 0; }
+int TOnigRegexp::GroupCount() const { return FRegion && FMatched ? static_cast<OnigRegion*>(FRegion)->num_regs : 0; }
 
 bool TOnigRegexp::Search(int Start, int End, int Range) {
   if (!FCompiled || !FRegion || !FSubject) return false;
   if (Forward && Start - 1 >= Range) return false;
   auto fail = [this] {
     MatchPos = MatchLen = MatchEnd = -1;
+    FMatched = false;
     return false;
   };
   // Positions outside the text would make the engine read outside it: they find nothing.
@@ -156,6 +160,7 @@ bool TOnigRegexp::Search(int Start, int End, int Range) {
                                       text + 2 * static_cast<size_t>(engineRange), region, ONIG_OPTION_NONE);
   if (r < 0 || region->num_regs < 1) return fail();
   if (Forward && region->beg[0] / 2 >= limit) return fail();
+  FMatched = true;
   MatchPos = region->beg[0] / 2 + 1;
   MatchEnd = region->end[0] / 2 + 1;
   MatchLen = MatchEnd - MatchPos;
@@ -182,7 +187,7 @@ bool TOnigRegexp::SearchWord(int Start, int End, int Range) {
 
 std::u16string TOnigRegexp::Group(int i) const {
   auto* region = static_cast<OnigRegion*>(FRegion);
-  if (!region || !FSubject || i >= region->num_regs) return {};
+  if (!region || !FSubject || !FMatched || i >= region->num_regs) return {};
   int b = region->beg[i] / 2, e = region->end[i] / 2;
   if (b < 0 || e <= b) return {};
   return std::u16string(FSubject + b, FSubject + e);

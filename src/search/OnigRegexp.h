@@ -87,6 +87,7 @@ class TOnigRegexp {
   void* FRegion = nullptr;
   std::u16string FPattern;
   const char16_t* FSubject = nullptr;
+  bool FMatched = false;  // the region holds the groups of a match in the current subject
 };
 
 // The shared instance used by the parser, the painter's highlight, export, grep and the find lists. Users

@@ -136,6 +136,18 @@ TEST(OnigRegexpTest, GroupsAndReplacement) {
       {u"a\\", u"a"},       {u"\\n\\r", u"\n\r"},
   };
   for (const auto& c : cases) EXPECT_EQ(r.ExpandReplace(c.Template), c.Result) << std::u16string(c.Template).size();
+  // A new subject drops the old match's groups: they would point into the old text.
+  std::u16string other = u"z";
+  r.SetSubject(other.data());
+  r.GetGroups(g);
+  EXPECT_EQ(g[1], u"");
+  EXPECT_EQ(r.ExpandReplace(u"[$1]"), u"[]");
+  // So does a failed search.
+  r.SetSubject(s.data());
+  ASSERT_TRUE(r.SearchWord(1, 3, 3));
+  EXPECT_FALSE(r.SearchWord(3, 3, 3));
+  r.GetGroups(g);
+  EXPECT_EQ(g[0], u"");
 }
 
 TEST(OnigRegexpTest, ExpandWithGroupsAndUnescape) {
