@@ -60,6 +60,12 @@ bool IsUtf8Text(const unsigned char* d, std::size_t size, std::size_t range) {
     }
     // Continuation bytes may come from beyond the examined range, never beyond the block.
     const std::size_t left = size - i;
+    // The common three-byte case first (Japanese text), without the special leads E0 and ED.
+    if (b >= 0xE1 && b <= 0xEF && b != 0xED && left >= 3 && IsCont(d[i + 1]) && IsCont(d[i + 2])) {
+      multi = true;
+      i += 3;
+      continue;
+    }
     std::size_t len;
     if (b <= 0xC1 || b >= 0xF8) return false;
     if (b <= 0xDF) {

@@ -293,9 +293,63 @@ void DecodeJis(const unsigned char* data, std::size_t size, std::u16string& out)
   char16_t* w = out.data() + base;
   std::size_t i = 0;
   while (i < size) {
+    // Each state runs until the byte that may change it: ESC always, SO in ASCII, SI in SO-katakana.
+    switch (state) {
+      case Ascii:
+        while (i < size) {
+          const unsigned char b = data[i];
+          if (b == 0x1B || b == 0x0E) break;
+          *w++ = SingleByte(b);
+          ++i;
+        }
+        break;
+      case Kanji:
+      case Jis0212: {
+        const unsigned lastLead = state == Kanji ? 0x98 : 0x7E;
+        const std::uint16_t* table = state == Kanji ? JisToUnicode0208 : JisToUnicode0212;
+        while (i < size) {
+          const unsigned char b = data[i];
+          if (b == 0x1B) break;
+          if (b >= 0x21 && b <= lastLead && i + 1 < size && data[i + 1] >= 0x21 && data[i + 1] <= 0x7E) {
+            const std::uint16_t u = table[(b - 0x21) * 94 + (data[i + 1] - 0x21)];
+            if (u) {
+              *w++ = u;
+              i += 2;
+            } else {
+              ++i;  // no character: only the first byte is dropped
+            }
+          } else {
+            *w++ = b;
+            ++i;
+          }
+        }
+        break;
+      }
+      case SoKana:
+      case Kana:
+        while (i < size) {
+          const unsigned char b = data[i];
+          if (b == 0x1B || (b == 0x0F && state == SoKana)) break;
+          *w++ = (b >= 0x21 && b <= 0x5F) ? JisKatakanaToUnicode[b - 0x20] : b;
+          ++i;
+        }
+        break;
+    }
+    if (i >= size) break;
     const unsigned char b = data[i];
+    if (b == 0x0E) {  // only ASCII stops here
+      state = SoKana;
+      ++i;
+      continue;
+    }
+    if (b == 0x0F) {  // only SO-katakana stops here
+      state = Ascii;
+      ++i;
+      continue;
+    }
+    // ESC: a known sequence switches state and produces nothing; any other stands for itself.
     const std::size_t left = size - i;
-    if (b == 0x1B && left >= 3) {
+    if (left >= 3) {
       const unsigned char b1 = data[i + 1], b2 = data[i + 2];
       if (b1 == 0x24 && (b2 == 0x42 || b2 == 0x40)) { state = Kanji; i += 3; continue; }
       if (b1 == 0x28 && (b2 == 0x42 || b2 == 0x4A)) { state = Ascii; i += 3; continue; }
@@ -306,59 +360,8 @@ void DecodeJis(const unsigned char* data, std::size_t size, std::u16string& out)
         continue;
       }
     }
-    if (b == 0x0E && state == Ascii) { state = SoKana; ++i; continue; }
-    if (b == 0x0F && state == SoKana) { state = Ascii; ++i; continue; }
-    switch (state) {
-      case Ascii: {
-        if (b < 0x80 && b != 0x1B && b != 0x0E) {
-          // Plain ASCII runs go straight through.
-          std::size_t n = 0;
-          while (n < left && data[i + n] < 0x80 && data[i + n] != 0x1B && data[i + n] != 0x0E) {
-            w[n] = data[i + n];
-            ++n;
-          }
-          w += n;
-          i += n;
-          continue;
-        }
-        *w++ = SingleByte(b);
-        ++i;
-        break;
-      }
-      case Kanji:
-        if (b >= 0x21 && b <= 0x98 && left >= 2 && data[i + 1] >= 0x21 && data[i + 1] <= 0x7E) {
-          const std::uint16_t u = Lookup0208(b, data[i + 1]);
-          if (u) {
-            *w++ = u;
-            i += 2;
-          } else {
-            ++i;
-          }
-        } else {
-          *w++ = b;
-          ++i;
-        }
-        break;
-      case Jis0212:
-        if (b >= 0x21 && b <= 0x7E && left >= 2 && data[i + 1] >= 0x21 && data[i + 1] <= 0x7E) {
-          const std::uint16_t u = Lookup0212(b, data[i + 1]);
-          if (u) {
-            *w++ = u;
-            i += 2;
-          } else {
-            ++i;
-          }
-        } else {
-          *w++ = b;
-          ++i;
-        }
-        break;
-      case SoKana:
-      case Kana:
-        *w++ = (b >= 0x21 && b <= 0x5F) ? JisKatakanaToUnicode[b - 0x20] : b;
-        ++i;
-        break;
-    }
+    *w++ = 0x1B;
+    ++i;
   }
   out.resize(static_cast<std::size_t>(w - out.data()));
 }
