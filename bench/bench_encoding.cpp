@@ -133,6 +133,10 @@ TData& Data() {
       d.Bytes[f.Name] = std::move(bytes);
       d.Paths[f.Name] = path;
     }
+    // The tools encode JIS from a UTF-16 file of the text a JIS save writes (no half-width kana).
+    d.Paths["UTF-16-JIS"] = dir + "/" + std::to_string(mb) + "mb-utf16-jis.txt";
+    d.Bytes["UTF-16-JIS"] = EncodeBytes(d.TextJis, 1200);
+    WriteFile(d.Paths["UTF-16-JIS"], d.Bytes["UTF-16-JIS"]);
     d.TextJis = ConvertRetCode(d.TextJis, RetCodeLf);
     return d;
   }();
@@ -225,15 +229,15 @@ void RegisterAll() {
       SetBytes(state, Data().Bytes[n].size());
     });
     if (haveIconv && f.CodePage != 1200)
-      Register(n + "/encode/iconv", [to = f.IconvFrom](benchmark::State& state) {
-        const std::string cmd = std::string("iconv -f UTF-16 -t ") + to + " '" + Data().Paths["UTF-16"] + "' > /dev/null";
+      Register(n + "/encode/iconv", [to = f.IconvFrom, source = f.CodePage == 50220 ? "UTF-16-JIS" : "UTF-16"](benchmark::State& state) {
+        const std::string cmd = std::string("iconv -f UTF-16 -t ") + to + " '" + Data().Paths[source] + "' > /dev/null";
         for (auto _ : state) RunShell(cmd, state);
         SetBytes(state, Data().Bytes["UTF-16"].size());
       });
     if (haveNkf && f.NkfInput && f.CodePage != 1200) {
       const char* out = f.CodePage == 932 ? "-s" : f.CodePage == 51932 ? "-e" : f.CodePage == 50220 ? "-j" : "-w";
-      Register(n + "/encode/nkf", [out](benchmark::State& state) {
-        const std::string cmd = std::string("nkf -W16L ") + out + " -x '" + Data().Paths["UTF-16"] + "' > /dev/null";
+      Register(n + "/encode/nkf", [out, source = f.CodePage == 50220 ? "UTF-16-JIS" : "UTF-16"](benchmark::State& state) {
+        const std::string cmd = std::string("nkf -W16L ") + out + " -x '" + Data().Paths[source] + "' > /dev/null";
         for (auto _ : state) RunShell(cmd, state);
         SetBytes(state, Data().Bytes["UTF-16"].size());
       });

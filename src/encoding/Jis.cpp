@@ -197,12 +197,30 @@ void DecodeEucJp(const unsigned char* data, std::size_t size, std::u16string& ou
   char16_t* w = out.data() + base;
   std::size_t i = 0;
   while (i < size) {
-    const std::size_t n = CopyAscii(data + i, size - i, w);
-    i += n;
-    w += n;
-    if (i >= size) break;
     const unsigned char b = data[i];
+    if (b < 0x80) {
+      if (size - i >= 8) {
+        const std::size_t n = CopyAscii(data + i, size - i, w);
+        i += n;
+        w += n;
+      } else {
+        *w++ = b;
+        ++i;
+      }
+      continue;
+    }
     const std::size_t left = size - i;
+    // The common case first: a JIS X 0208 pair.
+    if (b >= 0xA1 && b <= 0xFE && left >= 2 && data[i + 1] >= 0xA1 && data[i + 1] <= 0xFE) {
+      const std::uint16_t u = Lookup0208(b & 0x7F, data[i + 1] & 0x7F);
+      if (u) {
+        *w++ = u;
+        i += 2;
+      } else {
+        ++i;
+      }
+      continue;
+    }
     if (b == 0x8E) {
       if (left >= 2 && data[i + 1] >= 0xA1 && data[i + 1] <= 0xDF) {
         *w++ = Jis0201ToUnicode[data[i + 1]];
@@ -223,16 +241,6 @@ void DecodeEucJp(const unsigned char* data, std::size_t size, std::u16string& ou
         }
       }
       ++i;
-      continue;
-    }
-    if (b >= 0xA1 && b <= 0xFE && left >= 2 && data[i + 1] >= 0xA1 && data[i + 1] <= 0xFE) {
-      const std::uint16_t u = Lookup0208(b & 0x7F, data[i + 1] & 0x7F);
-      if (u) {
-        *w++ = u;
-        i += 2;
-      } else {
-        ++i;
-      }
       continue;
     }
     *w++ = b;
