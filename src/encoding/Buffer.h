@@ -1,7 +1,8 @@
 // Output buffers of the decoders. A decoder writes straight into the final string, sized for the
 // worst case and trimmed afterwards. Large buffers are first-touched page by page, and a page fault
 // per 4 KiB dominates decoding time on big files (more so under virtualisation); asking for
-// transparent huge pages before the first touch makes that one fault per 2 MiB.
+// transparent huge pages and mapping the range in one call before the first touch avoids most of
+// that cost.
 #pragma once
 
 #include <sys/mman.h>
@@ -19,7 +20,12 @@ inline void AdviseHugePages(void* data, std::size_t bytes) {
   const auto begin = reinterpret_cast<std::uintptr_t>(data);
   const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
   const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  if (last <= first) return;
+  ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+  // One call maps the whole range instead of a trap per page (ignored by kernels before 5.14).
+  ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#endif
 }
 
 // Grows `out` to `size` code units for the decoder to overwrite.

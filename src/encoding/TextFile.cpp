@@ -368,7 +368,7 @@ std::u16string DecodeBytes(const unsigned char* data, std::size_t size, int code
       const std::size_t skip =
           codePage == 65002 && StartsWith(data, size, {0xEF, 0xBB, 0xBF}) ? 3 : 0;
       DecodeUtf8(data + skip, size - skip, text);
-      ReplaceNuls(text, damaged);
+      if (std::memchr(data + skip, 0, size - skip)) ReplaceNuls(text, damaged);
       break;
     }
     case 65000:

@@ -53,23 +53,27 @@ void DecodeUtf8(const unsigned char* data, std::size_t size, std::u16string& out
   const unsigned char* p = data;
   const unsigned char* end = data + size;
   while (p < end) {
-    // ASCII runs go eight bytes at a time.
-    while (end - p >= 8) {
-      std::uint64_t chunk;
-      std::memcpy(&chunk, p, 8);
-      if (chunk & 0x8080808080808080ull) break;
-      for (int i = 0; i < 8; ++i) w[i] = p[i];
-      w += 8;
-      p += 8;
-    }
-    if (p >= end) break;
     const unsigned char b = *p;
     if (b < 0x80) {
-      *w++ = b;
-      ++p;
+      // ASCII runs go eight bytes at a time.
+      while (end - p >= 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, p, 8);
+        if (chunk & 0x8080808080808080ull) break;
+        for (int i = 0; i < 8; ++i) w[i] = p[i];
+        w += 8;
+        p += 8;
+      }
+      while (p < end && *p < 0x80) *w++ = *p++;
       continue;
     }
     const std::size_t left = static_cast<std::size_t>(end - p);
+    // The common three-byte form first (Japanese text), without the special leads E0 and ED.
+    if (b >= 0xE1 && b <= 0xEF && b != 0xED && left >= 3 && IsCont(p[1]) && IsCont(p[2])) {
+      *w++ = static_cast<char16_t>(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+      p += 3;
+      continue;
+    }
     if (b >= 0xC2 && b <= 0xDF && left >= 2 && IsCont(p[1])) {
       *w++ = static_cast<char16_t>(((b & 0x1F) << 6) | (p[1] & 0x3F));
       p += 2;
