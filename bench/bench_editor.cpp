@@ -89,6 +89,26 @@ void Keystroke(benchmark::State& state, double where) {
   for (int64_t i = 0; i < state.iterations(); ++i) e.Undo();
 }
 
+// Enter on the last row with logical line numbers (what file types switch on): the row count changes,
+// so the gutter counts the lines again.
+void BM_EnterLastRowLineNumbers(benchmark::State& state) {
+  TWideEditor& e = *Bench().Editor;
+  qarvin::TEditorOptions o = e.Options();
+  o.RowNumbers = false;
+  e.SetOptions(o);
+  qarvin::TBaseStrings& s = e.Strings();
+  e.SetSelStart(s.TextLength());
+  e.ScrollCaret();
+  for (auto _ : state) {
+    e.HandleKey(Qt::Key_Return, Qt::NoModifier);
+    QImage img = e.RenderImage();
+    benchmark::DoNotOptimize(img.constBits());
+  }
+  for (int64_t i = 0; i < state.iterations(); ++i) e.Undo();
+  o.RowNumbers = true;
+  e.SetOptions(o);
+}
+
 void BM_KeystrokeTop(benchmark::State& s) { Keystroke(s, 0.0); }
 void BM_KeystrokeMiddle(benchmark::State& s) { Keystroke(s, 0.5); }
 void BM_KeystrokeLastRow(benchmark::State& s) { Keystroke(s, 1.0); }
@@ -100,6 +120,7 @@ BENCHMARK(BM_ScrollPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeTop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeMiddle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeLastRow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnterLastRowLineNumbers)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -336,3 +336,60 @@ TEST_F(EditorFixture, LineNumbersStayRightWhenScrollingAndEditingAboveTheView) {
 
 }  // namespace
 }  // namespace qarvin
+
+namespace qarvin {
+namespace {
+
+struct MarkCase {
+  const char* name;
+  bool TEditorOptions::*flag;
+  uint32_t TEditorOptions::*colour;
+  const char16_t* text;
+  int fromCol, toCol;  // where on row 0 the mark must appear
+};
+
+const MarkCase kMarkCases[] = {
+    {"Tab", &TEditorOptions::ShowTabMark, &TEditorOptions::TabMarkColor, u"a\tb", 1, 4},
+    {"Space", &TEditorOptions::ShowSpaceMark, &TEditorOptions::SpaceMarkColor, u"a b", 1, 2},
+    {"FullWidthSpace", &TEditorOptions::ShowDBSpaceMark, &TEditorOptions::DBSpaceMarkColor, u"a\u3000b", 1, 2},
+    {"LineEnd", &TEditorOptions::ShowRetMark, &TEditorOptions::RetMarkColor, u"ab\ncd", 2, 3},
+};
+
+class MarkPaint : public EditorFixture, public ::testing::WithParamInterface<MarkCase> {};
+
+TEST_P(MarkPaint, DrawnOnlyWhenSwitchedOn) {
+  const MarkCase& c = GetParam();
+  SetText(c.text, 0);
+  Select(M().TextLength(), M().TextLength());  // no caret line on row 0
+  TEditorOptions o = E().Options();
+  const uint32_t v = o.*(c.colour);
+  const QColor colour(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
+  const int x0 = E().TextOriginX() + M().ColToX(c.fromCol, 0);
+  const int x1 = E().TextOriginX() + M().ColToX(c.toCol, 0) + (c.toCol > M().RowAttr(0)->Length ? E().CharWidth() : 0);
+  const QRect cells(x0, E().RowY(0), x1 - x0, E().RowHeight() - 1);
+  auto count = [&] {
+    const QImage img = E().RenderImage();
+    int n = 0;
+    for (int y = cells.top(); y <= cells.bottom(); ++y)
+      for (int x = cells.left(); x <= cells.right(); ++x)
+        if (img.pixelColor(x, y).rgb() == colour.rgb()) ++n;
+    return n;
+  };
+  o.*(c.flag) = false;
+  E().SetOptions(o);
+  EXPECT_EQ(count(), 0);
+  o.*(c.flag) = true;
+  E().SetOptions(o);
+  EXPECT_GT(count(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, MarkPaint, ::testing::ValuesIn(kMarkCases),
+                         [](const ::testing::TestParamInfo<MarkCase>& i) { return std::string(i.param.name); });
+
+TEST_F(EditorFixture, TabAfterOneCharacterIsThreeCellsWide) {
+  SetText(u"a\tb");
+  EXPECT_EQ(M().ColToX(2, 0) - M().ColToX(1, 0), 3 * E().CharWidth());
+}
+
+}  // namespace
+}  // namespace qarvin
