@@ -261,6 +261,8 @@ class TWideEditor : public QAbstractScrollArea {
   bool PointInSelection(const QPoint& p) const;
   void StartDrag();
   void InsertImeText(std::u16string s);
+  // A drop at client point At: files go to OnDropFiles, text is moved (own drag without Ctrl) or copied.
+  bool DropData(const QMimeData* data, const QPoint& at, bool own, bool ctrl);
   void AutoScrollStep();
 
   std::unique_ptr<TBaseStrings> FOwnStrings;
@@ -335,6 +337,7 @@ class TWideEditor : public QAbstractScrollArea {
   bool FWrapLineDragging = false;
   bool FAfterDoubleClick = false;
   bool FPressMoved = false;
+  bool FLeftDown = false;
   bool FBoxAtPress = false;
   QPoint FLastMousePos;
   QBasicTimer FAutoScrollTimer;

@@ -243,6 +243,7 @@ void TWideEditor::mousePressEvent(QMouseEvent* e) {
   if (!hasFocus()) setFocus(Qt::MouseFocusReason);
   if (e->button() != Qt::LeftButton) return;
   const QPoint p = e->position().toPoint();
+  FLeftDown = true;
   FPressMoved = false;
   FLastMousePos = p;
   if (viewport()->cursor().shape() == Qt::SplitHCursor && AreaAt(p) == TArea::Ruler) {
@@ -356,7 +357,7 @@ void TWideEditor::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void TWideEditor::AutoScrollStep() {
-  if (!(QApplication::mouseButtons() & Qt::LeftButton) && !FDragging) {
+  if (!FLeftDown && !FDragging) {
     FAutoScrollTimer.stop();
     return;
   }
@@ -377,6 +378,7 @@ void TWideEditor::AutoScrollStep() {
 
 void TWideEditor::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
+  FLeftDown = false;
   FAutoScrollTimer.stop();
   const QPoint p = e->position().toPoint();
   if (FWrapLineDragging) {
@@ -433,6 +435,8 @@ void TWideEditor::mouseDoubleClickEvent(QMouseEvent* e) {
   const int row = std::min(pt.y(), FStrings->RowCount() - 1);
   const int col = XToCol(pt.x(), row, &beyond);
   FPressPoint = p;
+  FLeftDown = true;
+  FAutoScrollTimer.start(std::max(50, QApplication::startDragTime() / 4), this);
   FDragPending = false;
   if (!beyond) {
     SelectWordAt(col, row);
@@ -505,55 +509,47 @@ void TWideEditor::dragLeaveEvent(QDragLeaveEvent*) {
 }
 
 void TWideEditor::dropEvent(QDropEvent* e) {
-  const bool shown = FDropCaretShown;
   FDropCaretShown = false;
   InvalidateAll();
   const QMimeData* data = e->mimeData();
   if (!data || !isEnabled()) return;
-  const QPoint pt = PixelToPoint(e->position().x(), e->position().y(), true);
+  const bool own = e->source() == this;
+  const bool ctrl = e->modifiers().testFlag(Qt::ControlModifier);
+  if (DropData(data, e->position().toPoint(), own, ctrl)) {
+    e->setDropAction(own && !ctrl ? Qt::MoveAction : own ? Qt::CopyAction : e->proposedAction());
+    e->accept();
+  }
+}
+
+bool TWideEditor::DropData(const QMimeData* data, const QPoint& at, bool own, bool ctrl) {
   TBaseStrings& s = *FStrings;
+  const QPoint pt = PixelToPoint(at.x(), at.y(), true);
   const int row = std::min(pt.y(), s.RowCount() - 1);
   const int col = XToCol(pt.x(), row);
-  (void)shown;
-  const bool files = AllLocalFiles(data->urls());
-  if (files && !data->hasText()) {
+  if (AllLocalFiles(data->urls())) {
     QStringList names;
     for (const QUrl& u : data->urls()) names << u.toLocalFile();
     if (OnDropFiles) OnDropFiles(this, names);
-    e->acceptProposedAction();
-    return;
+    return true;
   }
-  if (files) {
-    QStringList names;
-    for (const QUrl& u : data->urls()) names << u.toLocalFile();
-    if (OnDropFiles) OnDropFiles(this, names);
-    e->acceptProposedAction();
-    return;
-  }
-  if (BoxModeOf(s) || ReadOnly()) return;
+  if (BoxModeOf(s) || ReadOnly()) return false;
   const bool link = data->hasUrls();
-  std::u16string text = link ? ToU16(data->urls().first().toString()) : MimeText(data);
-  if (text.empty()) return;
+  const std::u16string text = link ? ToU16(data->urls().first().toString()) : MimeText(data);
+  if (text.empty()) return false;
   const auto [sx, sy] = SelColsOf(s, row);
-  if (sx != sy && col > std::max(0, sx) && col < sy) return;
-  const bool own = e->source() == this;
-  const bool move = own && !e->modifiers().testFlag(Qt::ControlModifier);
-  if (move) {
-    FScrollToCaret = true;
+  if (sx != sy && col > std::max(0, sx) && col < sy) return false;
+  FScrollToCaret = true;
+  if (own && !ctrl) {
     MoveSelTextOf(s, col, row);
-    e->setDropAction(Qt::MoveAction);
-    e->accept();
   } else {
     s.BeginUpdate();
     s.SetAnchorPoint(col, row);
     s.SetCaretPoint(col, row);
-    FScrollToCaret = true;
     SetSelText(text);
     s.EndUpdate();
-    e->setDropAction(own ? Qt::CopyAction : e->proposedAction());
-    e->accept();
   }
   setFocus(Qt::OtherFocusReason);
+  return true;
 }
 
 }  // namespace qarvin

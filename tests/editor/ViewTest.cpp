@@ -1,5 +1,6 @@
 // Geometry, scrolling, mouse areas and painting.
 #include <QImage>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -10,6 +11,10 @@ namespace qarvin {
 class TEditorTestAccess {
  public:
   static int LinesBefore(TWideEditor& e, int row) { return e.LinesBeforeRow(row); }
+  static bool Drop(TWideEditor& e, const QMimeData& data, QPoint at, bool own, bool ctrl) {
+    return e.DropData(&data, at, own, ctrl);
+  }
+  static void AutoScroll(TWideEditor& e) { e.AutoScrollStep(); }
 };
 
 namespace {
@@ -389,6 +394,68 @@ INSTANTIATE_TEST_SUITE_P(Marks, MarkPaint, ::testing::ValuesIn(kMarkCases),
 TEST_F(EditorFixture, TabAfterOneCharacterIsThreeCellsWide) {
   SetText(u"a\tb");
   EXPECT_EQ(M().ColToX(2, 0) - M().ColToX(1, 0), 3 * E().CharWidth());
+}
+
+}  // namespace
+}  // namespace qarvin
+
+namespace qarvin {
+namespace {
+
+TEST_F(EditorFixture, OwnDragMovesTheSelectionOrCopiesItWithCtrl) {
+  SetText(u"abcdef");
+  Select(0, 2);
+  QMimeData data;
+  data.setText(QStringLiteral("ab"));
+  EXPECT_TRUE(TEditorTestAccess::Drop(E(), data, PointAt(4, 0), true, false));
+  EXPECT_EQ(Text(), u"cdabef");
+  E().Undo();
+  EXPECT_EQ(Text(), u"abcdef") << "a move is one undo step";
+  Select(0, 2);
+  EXPECT_TRUE(TEditorTestAccess::Drop(E(), data, PointAt(4, 0), true, true));
+  EXPECT_EQ(Text(), u"abcdabef");
+}
+
+TEST_F(EditorFixture, DraggingBelowTheWindowScrollsAndExtends) {
+  SetText(Lines(200));
+  Mouse(QEvent::MouseButtonPress, PointAt(1, 1));
+  Mouse(QEvent::MouseMove, QPoint(PointAt(1, 1).x(), E().ClientHeight() + 30));
+  const int top = E().TopRow();
+  for (int i = 0; i < 5; ++i) TEditorTestAccess::AutoScroll(E());
+  EXPECT_GT(E().TopRow(), top);
+  EXPECT_EQ(M().AnchorPos(), 6);
+  EXPECT_GT(M().CaretPoint().Row, E().VisibleRows());
+  Mouse(QEvent::MouseButtonRelease, QPoint(PointAt(1, 1).x(), E().ClientHeight() + 30));
+  const int after = E().TopRow();
+  TEditorTestAccess::AutoScroll(E());
+  EXPECT_EQ(E().TopRow(), after) << "released: no more scrolling";
+}
+
+TEST_F(EditorFixture, DraggingTheWrapMarkerSetsTheWrapColumn) {
+  SetText(std::u16string(100, u'x'));
+  E().SetWrapColumn(20);
+  E().SetWrapMode(1);
+  const int cw = E().CharWidth();
+  const QPoint marker(E().LB() + E().LM() + 20 * cw + 5, 8);
+  QMouseEvent hover(QEvent::MouseMove, QPointF(marker), View()->mapToGlobal(QPointF(marker)), Qt::NoButton,
+                    Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(View(), &hover);
+  EXPECT_EQ(View()->cursor().shape(), Qt::SplitHCursor);
+  Mouse(QEvent::MouseButtonPress, marker);
+  const QPoint to(E().LB() + E().LM() + 30 * cw + 1, 8);
+  Mouse(QEvent::MouseButtonRelease, to);
+  EXPECT_EQ(E().WrapColumn(), 30);
+  EXPECT_EQ(M().WrapWidth(), 30);
+}
+
+TEST_F(EditorFixture, ScrollMovesCaretMovesTheCaretWithLineScrolls) {
+  TEditorOptions o = E().Options();
+  o.ScrollMovesCaret = true;
+  E().SetOptions(o);
+  SetText(Lines(100), 0);
+  E().ScrollVert(TWideEditor::TScroll::LineDown);
+  EXPECT_EQ(E().TopRow(), 1);
+  EXPECT_EQ(M().CaretPoint().Row, 1);
 }
 
 }  // namespace
