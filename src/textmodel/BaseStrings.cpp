@@ -105,6 +105,7 @@ TBaseStrings::~TBaseStrings() = default;
 
 void TBaseStrings::ShareBuffer(std::shared_ptr<TStrBufList> B) {
   if (!B) return;
+  FWrapStamp.Valid = false;
   FBuffer = std::move(B);
   FShared = true;
   FAnchorPos = std::min(FAnchorPos, TextLength());
@@ -113,6 +114,7 @@ void TBaseStrings::ShareBuffer(std::shared_ptr<TStrBufList> B) {
 
 void TBaseStrings::ShareRows(std::shared_ptr<TLineAttrList> R) {
   if (!R) return;
+  FWrapStamp.Valid = false;
   FRows = std::move(R);
   FAnchorPos = std::min(FAnchorPos, TextLength());
   FCaretPos = std::min(FCaretPos, TextLength());
@@ -124,7 +126,9 @@ void TBaseStrings::ShareUndo(std::shared_ptr<TUndoList> U) {
 }
 
 void TBaseStrings::ShareFont(std::shared_ptr<TFontObj> F) {
-  if (F) FFontObj = std::move(F);
+  if (!F) return;
+  FWrapStamp.Valid = false;
+  FFontObj = std::move(F);
 }
 
 size_t TBaseStrings::MemoryBytes() const {
