@@ -448,11 +448,11 @@ void TStringParser::ScanRow(int Row, bool Color) {
         // The end pattern, built from the start's captures, must match right here: \G anchors it at the
         // search start (a narrow range of start positions would not do, as the engine then refuses
         // matches longer than that range).
-        if (FEndKeyBlock != block || FEndKeyCaptures != captures.get()) {
+        if (FEndKeyBlock != block || FEndKeyCaptures != captures || FEndPattern.empty()) {
           static const TOnigSubMatchArray kNoGroups;
           FEndPattern = u"\\G(?:" + TOnigRegexp::ExpandWithGroups(link->EndText, captures ? *captures : kNoGroups) + u")";
           FEndKeyBlock = block;
-          FEndKeyCaptures = captures.get();
+          FEndKeyCaptures = captures;
         }
         if (TOnigRegexp* r = LinkRegex(block, true, FEndPattern, link->EndMatchCase)) {
           r->WholeWord = link->EndWholeWord;

@@ -62,7 +62,8 @@ class TStringParser {
   std::vector<TKeywordMatch> FKeywordMatches;
   std::u16string FEndPattern;
   int FEndKeyBlock = -1;
-  const TOnigSubMatchArray* FEndKeyCaptures = nullptr;
+  // Held, not just compared by address: a freed array's address may come back with other groups.
+  std::shared_ptr<const TOnigSubMatchArray> FEndKeyCaptures;
   int FLookahead = 0;
 };
 

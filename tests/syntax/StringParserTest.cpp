@@ -409,10 +409,17 @@ TEST(StringParserTest, IncrementalStatesMatchAFullParse) {
   t.Links.Items(1)->StartText = u"[[";
   t.Links.Items(1)->EndText = u"]]";
   t.SetLink1(&script);
-  const char16_t* pieces[] = {u"/*", u"*/", u"\"", u"'", u"//", u"\n", u"\n", u"abc", u"int", u" ", u"(*",
+  TBlockRec& here = *t.Links.Items(2);
+  here.StartText = u"<<(\\w+)$";
+  here.StartRegex = 1;
+  here.EndText = u"^$1$";
+  here.EndRegex = 1;
+  t.SetLink2(&script);
+  const char16_t* pieces[] = {u"<<EOT\n", u"EOT\n", u"<<A\n", u"A\n", u"A",u"/*", u"*/", u"\"", u"'", u"//", u"\n", u"\n", u"abc", u"int", u" ", u"(*",
                               u"*)", u"<<", u">>", u"!", u"\\", u"[[", u"]]", u"#", u"<a ", u">", u"0x1F",
                               u"return", u"http://x.y", u"漢字", u"x=1;"};
   std::mt19937 rng(1234);
+  bool sawBlock[4] = {};
   for (int round = 0; round < 40; ++round) {
     std::u16string text;
     for (int i = 0; i < 60; ++i) text += pieces[rng() % std::size(pieces)];
@@ -433,9 +440,13 @@ TEST(StringParserTest, IncrementalStatesMatchAFullParse) {
         const TRowState& a = rows.RowStates().Get(rows.RowState(r));
         const TRowState& b = full.RowStates().Get(full.RowState(r));
         ASSERT_TRUE(a == b) << "round " << round << " edit " << e << " row " << r;
+        sawBlock[a.Block & 3] = true;
       }
     }
   }
+  // The edits went through both kinds of link.
+  EXPECT_TRUE(sawBlock[1]);
+  EXPECT_TRUE(sawBlock[2]);
 }
 
 }  // namespace
