@@ -563,7 +563,11 @@ std::vector<std::u16string> TSettings::ReadFileTypes(TSettingsDocument& doc) {
     if (c.type() != pugi::node_element) continue;
     auto name = NodeText(c);
     // A type name becomes a file name in the data folder: one that could escape it is never used.
-    if (IsValidFileName(name)) names.push_back(std::move(name));
+    // Names are unique in the list; a repeated one would load the same file twice.
+    if (!IsValidFileName(name)) continue;
+    if (std::any_of(names.begin(), names.end(), [&](const std::u16string& n) { return SameTextIgnoreCase(n, name); }))
+      continue;
+    names.push_back(std::move(name));
   }
   return names;
 }

@@ -152,7 +152,7 @@ const char* kStartupFixture = R"(<?xml version="1.0" encoding="UTF-8"?>
 			<Complete Height="50" Width="1000"/>
 			<DirTreeView Mask="*.txt;&quot;*.my ext&quot;"><Root>/home</Root><Root>/srv</Root></DirTreeView>
 		</Options>
-		<FileTypes><FileType>Text</FileType><FileType>../../etc/passwd</FileType><FileType>C++</FileType></FileTypes>
+		<FileTypes><FileType>Text</FileType><FileType>../../etc/passwd</FileType><FileType>C++</FileType><FileType>text</FileType></FileTypes>
 		<DockWindow Index="Work"><Work><File Parent="DockTop" DockRow="3"/></Work><Other/></DockWindow>
 		<Bar>
 			<File Parent="DockLeft2" DockPos="5"><FileNew/><Separator/><FileOpen/></File>

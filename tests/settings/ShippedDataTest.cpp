@@ -11,6 +11,8 @@
 #include "settings/Settings.h"
 #include "settings/SettingsValues.h"
 #include "settings/WideText.h"
+#include "syntax/ParseSource.h"
+#include "syntax/StringParser.h"
 
 namespace qarvin {
 namespace {
@@ -135,6 +137,48 @@ TEST(ShippedProfiles, TheBuildMadeTheDataFolder) {
   EXPECT_TRUE(std::any_of(cpp.begin(), cpp.end(), [](const auto& e) { return e.Element == u"constexpr"; }));
   auto php = ReadCompletionDictionary(CompletionDictionaryPath(built.string() + "/", u"PHP"));
   EXPECT_TRUE(std::any_of(php.begin(), php.end(), [](const auto& e) { return e.Element == u"echo"; }));
+}
+
+// The shipped types colour what a programmer expects, linked languages included.
+TEST(ShippedProfiles, ColourCodeAsExpected) {
+  const fs::path built = QARVIN_DATA_DIR;
+  TSettingsDocument doc;
+  ASSERT_EQ(doc.LoadFromFile((built / "XML/Setting.xml").string()), TSettingsLoad::Loaded);
+  std::vector<std::string> paths;
+  for (const auto& name : TSettings::ReadFileTypes(doc)) paths.push_back(ProfilePath(built.string() + "/", name));
+  TFoundList list;
+  list.LoadProfiles(paths);
+  auto kindsOf = [](const TFoundation& type, const std::u16string& text) {
+    TTextRows rows(text);
+    auto parser = type.CreateParser(rows);
+    parser->ParseRows(0, rows.RowCount() - 1);
+    std::vector<std::vector<uint16_t>> kinds;
+    for (int r = 0; r < rows.RowCount(); ++r) {
+      parser->ColorRow(r);
+      std::vector<uint16_t> row;
+      for (int i = 0; i < rows.RowLength(r); ++i) row.push_back(ColumnAttrBuffer()[i].Kind);
+      kinds.push_back(std::move(row));
+    }
+    return kinds;
+  };
+  const TFoundation* cpp = list.FindProfile(u"C++");
+  ASSERT_NE(cpp, nullptr);
+  auto k = kindsOf(*cpp, u"int x = 0x1F; // note\n/* block */ \"s\\\"q\"");
+  EXPECT_EQ(k[0][0], 15);   // reserved word
+  EXPECT_EQ(k[0][8], 56);   // hexadecimal number
+  EXPECT_EQ(k[0][14], 11);  // line comment
+  EXPECT_NE(k[1][3], 18);   // inside the block comment: no plain letters
+  EXPECT_EQ(k[1][12], 60);  // string
+  EXPECT_EQ(k[1][16], 60);  // the escaped quote does not end it
+
+  const TFoundation* html = list.FindProfile(u"HTML");
+  ASSERT_NE(html, nullptr);
+  k = kindsOf(*html, u"<p class=\"a\">x</p>\n<script>\nvar y = 1;\n</script>\n<style>\nbody { color: red; }\n</style>");
+  EXPECT_EQ(k[0][0], 68);  // tag start
+  EXPECT_EQ(k[0][1], 70);  // element
+  EXPECT_EQ(k[0][3], 71);  // attribute
+  EXPECT_EQ(k[2][0], 15);  // "var" coloured by the linked JavaScript type
+  EXPECT_EQ(k[5][7], 15);  // "color" coloured by the linked CSS type
 }
 
 TEST(ProfileSource, ReportsTheLineOfAMistake) {
