@@ -129,9 +129,6 @@ inline std::size_t SkipAscii(const unsigned char* d, std::size_t i, std::size_t 
   return i;
 }
 
-inline bool IsSjisTrail(unsigned char t) { return (t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC); }
-inline bool IsEucByte(unsigned char t) { return t >= 0xA1 && t <= 0xFE; }
-
 // Byte classes of the Shift-JIS checker: 0 one character, 1 lead byte, 2 failure.
 struct TSjisClasses {
   unsigned char Kind[256];
@@ -145,10 +142,18 @@ struct TSjisClasses {
 };
 constexpr TSjisClasses kSjis;
 
-// The rest of the scan once only the Shift-JIS checker is alive (the escape scan is off): its
-// answer when it fails too, or the end-of-range answer.
-int FinishShiftJis(const unsigned char* d, std::size_t i, std::size_t range, std::size_t sjisCount,
-                   std::size_t eucCount) {
+inline bool IsEucByte(unsigned char t) { return t >= 0xA1 && t <= 0xFE; }
+
+struct TCheck {
+  bool Alive = true;
+  std::size_t Count = 0;  // pair bytes seen while alive
+};
+
+// The checkers do not influence each other, so each runs over the range on its own, as a tight
+// loop; only their outcomes (alive or not, pair bytes counted) decide the answer.
+TCheck CheckShiftJis(const unsigned char* d, std::size_t range) {
+  TCheck c;
+  std::size_t i = 0;
   while (i < range) {
     const unsigned char b = d[i];
     if (b < 0x80 && range - i >= 8) {
@@ -159,118 +164,65 @@ int FinishShiftJis(const unsigned char* d, std::size_t i, std::size_t range, std
     if (kind == 0) {
       ++i;
     } else if (kind == 1 && i + 1 < range && kSjis.Trail[d[i + 1]]) {
-      sjisCount += 2;
+      c.Count += 2;
       i += 2;
     } else {
-      return eucCount > sjisCount ? 51932 : -1;
+      c.Alive = false;
+      break;
     }
   }
-  return 932;
+  return c;
 }
 
-int FinishEucJp(const unsigned char* d, std::size_t i, std::size_t range, std::size_t sjisCount,
-                std::size_t eucCount) {
-  while ((i = SkipAscii(d, i, range)) < range) {
+TCheck CheckEucJp(const unsigned char* d, std::size_t range) {
+  TCheck c;
+  std::size_t i = 0;
+  while (i < range) {
     const unsigned char b = d[i];
-    if (b == 0x8E && i + 1 < range && d[i + 1] >= 0xA1 && d[i + 1] <= 0xDF) {
-      eucCount += 2;
+    if (b < 0x80) {
+      i = range - i >= 8 ? SkipAscii(d, i, range) : i + 1;
+      continue;
+    }
+    if (b >= 0xA1 && i + 1 < range && IsEucByte(d[i + 1])) {
+      c.Count += 2;
+      i += 2;
+    } else if (b == 0x8E && i + 1 < range && d[i + 1] >= 0xA1 && d[i + 1] <= 0xDF) {
+      c.Count += 2;
       i += 2;
     } else if (b == 0x8F && i + 2 < range && IsEucByte(d[i + 1]) && IsEucByte(d[i + 2])) {
-      eucCount += 3;
+      c.Count += 3;
       i += 3;
-    } else if (b >= 0xA1 && i + 1 < range && IsEucByte(d[i + 1])) {
-      eucCount += 2;
-      i += 2;
     } else {
-      return eucCount > sjisCount ? 51932 : -1;
+      c.Alive = false;
+      break;
     }
   }
-  // The high-byte flag is set, so the answer starts as 932.
-  return eucCount > sjisCount ? 51932 : 932;
+  return c;
 }
 
 }  // namespace
 
 int GuessJapaneseCodePage(const unsigned char* d, std::size_t range) {
-  bool escapes = true, high = false;
-  bool sjisAlive = true, eucAlive = true;
-  std::size_t sjisPos = 0, eucPos = 0, sjisCount = 0, eucCount = 0;
-  std::size_t i = 0;
-  while (i < range) {
-    // Once one checker has failed and the escape scan is off, the survivor runs on its own.
-    if (high && !escapes) {
-      if (!eucAlive && sjisAlive && sjisPos >= i) return FinishShiftJis(d, sjisPos, range, sjisCount, eucCount);
-      if (!sjisAlive && eucAlive && eucPos >= i) return FinishEucJp(d, eucPos, range, sjisCount, eucCount);
+  // The escape scan runs only up to the first byte >= 0x80, which also sets the high-byte flag.
+  std::size_t firstHigh = 0;
+  for (;;) {
+    while (range - firstHigh >= 8 && PlainAscii8(Load8(d + firstHigh))) firstHigh += 8;
+    if (firstHigh >= range || d[firstHigh] >= 0x80) break;
+    if (d[firstHigh] == 0x1B && range - firstHigh >= 3) {
+      const unsigned char b1 = d[firstHigh + 1], b2 = d[firstHigh + 2];
+      if ((b1 == 0x24 && (b2 == 0x28 || b2 == 0x40 || b2 == 0x42)) ||
+          (b1 == 0x28 && (b2 == 0x42 || b2 == 0x49 || b2 == 0x4A)))
+        return 50220;
     }
-    // Plain ASCII while both checkers stand at this byte: nothing can change, skip the run.
-    if ((!sjisAlive || sjisPos == i) && (!eucAlive || eucPos == i)) {
-      std::size_t j = i;
-      while (range - j >= 8 && PlainAscii8(Load8(d + j))) j += 8;
-      while (j < range && d[j] < 0x80 && d[j] != 0x1B) ++j;
-      if (j != i) {
-        i = j;
-        sjisPos = eucPos = j;
-        continue;
-      }
-    }
-    const unsigned char b = d[i];
-    if (escapes) {
-      if (b >= 0x80) {
-        escapes = false;
-        high = true;
-      } else if (b == 0x1B && range - i >= 3) {
-        const unsigned char b1 = d[i + 1], b2 = d[i + 2];
-        if ((b1 == 0x24 && (b2 == 0x28 || b2 == 0x40 || b2 == 0x42)) ||
-            (b1 == 0x28 && (b2 == 0x42 || b2 == 0x49 || b2 == 0x4A)))
-          return 50220;
-      }
-    }
-    if (sjisAlive && sjisPos == i) {
-      if (b <= 0x80 || (b >= 0xA0 && b <= 0xDF)) {
-        sjisPos = i + 1;
-      } else if (b >= 0xFD) {
-        sjisAlive = false;
-      } else if (i + 1 < range && IsSjisTrail(d[i + 1])) {
-        sjisCount += 2;
-        sjisPos = i + 2;
-      } else {
-        sjisAlive = false;
-      }
-    }
-    if (eucAlive && eucPos == i) {
-      auto inA1Fe = [&](std::size_t k) { return k < range && IsEucByte(d[k]); };
-      if (b < 0x80) {
-        eucPos = i + 1;
-      } else if (b == 0x8E) {
-        if (i + 1 < range && d[i + 1] >= 0xA1 && d[i + 1] <= 0xDF) {
-          eucCount += 2;
-          eucPos = i + 2;
-        } else {
-          eucAlive = false;
-        }
-      } else if (b == 0x8F) {
-        if (inA1Fe(i + 1) && inA1Fe(i + 2)) {
-          eucCount += 3;
-          eucPos = i + 3;
-        } else {
-          eucAlive = false;
-        }
-      } else if (b >= 0xA1) {
-        if (inA1Fe(i + 1)) {
-          eucCount += 2;
-          eucPos = i + 2;
-        } else {
-          eucAlive = false;
-        }
-      } else {
-        eucAlive = false;
-      }
-    }
-    if (high && !sjisAlive && !eucAlive) return eucCount > sjisCount ? 51932 : -1;
-    ++i;
+    ++firstHigh;
   }
-  int answer = (sjisAlive || high) ? 932 : -1;
-  if (eucAlive && eucCount > sjisCount) answer = 51932;
+  const bool high = firstHigh < range;
+  const TCheck euc = CheckEucJp(d, range);
+  const TCheck sjis = CheckShiftJis(d, range);
+  // Both failed after the high byte: the scan stops with the counts they had when they failed.
+  if (high && !sjis.Alive && !euc.Alive) return euc.Count > sjis.Count ? 51932 : -1;
+  int answer = (sjis.Alive || high) ? 932 : -1;
+  if (euc.Alive && euc.Count > sjis.Count) answer = 51932;
   return answer;
 }
 
