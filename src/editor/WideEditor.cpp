@@ -107,7 +107,7 @@ void TWideEditor::RaiseChanged() {
   if (FLinkedTo && FLinkedTo->OnChanged) FLinkedTo->OnChanged(this);
 }
 
-int TWideEditor::LinesBeforeRow(int row) {
+int TWideEditor::LinesBeforeRow(int row) const {
   const TBaseStrings& s = *FStrings;
   row = std::clamp(row, 0, s.RowCount());
   if (FLineCacheRow < 0 || FLineCacheRow > s.RowCount()) {

@@ -303,9 +303,9 @@ class TWideEditor : public QAbstractScrollArea {
   QImage FBackBuffer;
   int FRowCountAtChanging = 0;
   // Logical lines ending before FLineCacheRow, so painting line numbers never walks the whole document.
-  int FLineCacheRow = -1;
-  int FLineCacheCount = 0;
-  int LinesBeforeRow(int row);
+  mutable int FLineCacheRow = -1;
+  mutable int FLineCacheCount = 0;
+  int LinesBeforeRow(int row) const;
   bool FWasSelected = false;
   bool FLastModified = false;
   bool FInScrollUpdate = false;

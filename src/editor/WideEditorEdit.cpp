@@ -39,14 +39,7 @@ bool TWideEditor::IsBoxSelected() const {
   return BoxSelMode() && AnchorOf(*FStrings).Row != CaretOf(*FStrings).Row;
 }
 
-int TWideEditor::CaretLine() const {
-  // Counting the line ends before the caret's row; one pass over the rows above it.
-  const int row = CaretOf(*FStrings).Row;
-  int line = 0;
-  for (int r = 0; r < row; ++r)
-    if (FStrings->RowAttr(r)->RowEnd == 2) ++line;
-  return line;
-}
+int TWideEditor::CaretLine() const { return LinesBeforeRow(CaretOf(*FStrings).Row); }
 
 bool TWideEditor::IsSingleLineSelection() const {
   const TCaret a = AnchorOf(*FStrings), c = CaretOf(*FStrings);
