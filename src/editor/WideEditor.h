@@ -17,6 +17,7 @@
 #include "textmodel/BaseStrings.h"
 
 class QMimeData;
+class QPainter;
 
 namespace qarvin {
 
@@ -154,6 +155,9 @@ class TWideEditor : public QAbstractScrollArea {
   void SetScriptHighlight(const std::u16string& s, int flags, uint32_t fore, uint32_t back, uint8_t style);
 
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+  // A guide line at a text column (1..2000) in the given colour, below the ruler.
+  void DrawVerticalLine(QPainter& p, int column, uint32_t colour);
 
   // Renders the whole client area into an image (what the window shows, caret excluded).
   QImage RenderImage();

@@ -179,13 +179,7 @@ void TWideEditor::PaintArea(QPainter& p, const QRegion& region) {
   p.setRenderHint(QPainter::Antialiasing, false);
   // The type's guide lines, then the wrap line.
   const int lineTop = FShowRuler ? kRulerHeight + 1 : 0;
-  for (const auto& [column, colour] : VertLinesOf(FFileType)) {
-    if (column < 1 || column > 2000) continue;
-    const int x = lb + LM() + column * FCharWidth - FLeftPixel + 5;
-    if (x <= lb + 6) continue;
-    p.setPen(Color(colour));
-    p.drawLine(x, lineTop, x, ch);
-  }
+  for (const auto& [column, colour] : VertLinesOf(FFileType)) DrawVerticalLine(p, column, colour);
   if (FOptions.ShowWrapLine && FWrapMode != 0) {
     const int x = lb + LM() + WrapColumns() * FCharWidth - FLeftPixel + 5;
     if (x > lb + 6) {
@@ -194,6 +188,14 @@ void TWideEditor::PaintArea(QPainter& p, const QRegion& region) {
     }
   }
   p.setClipping(false);
+}
+
+void TWideEditor::DrawVerticalLine(QPainter& p, int column, uint32_t colour) {
+  if (column < 1 || column > 2000) return;
+  const int x = LB() + LM() + column * FCharWidth - FLeftPixel + 5;
+  if (x <= LB() + 6) return;
+  p.setPen(Color(colour));
+  p.drawLine(x, FShowRuler ? kRulerHeight + 1 : 0, x, ClientHeight());
 }
 
 void TWideEditor::FillRowAttrs(int row, int len) {

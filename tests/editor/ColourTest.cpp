@@ -102,3 +102,19 @@ TEST_F(ColourTest, SearchHighlightColoursEveryMatch) {
 
 }  // namespace
 }  // namespace qarvin
+
+namespace qarvin {
+namespace {
+
+TEST_F(ColourTest, GuideLinesOfTheTypeAreDrawnAtTheirColumns) {
+  SetText(u"abc");
+  FType.VertLines.push_back(TVertLine{10, 0x00FF00});
+  E().SetFileType(&FType);
+  const QImage img = E().RenderImage();
+  const int x = E().LB() + E().LM() + 10 * E().CharWidth() + 5;
+  EXPECT_EQ(img.pixelColor(x, E().RowY(3)).rgb(), QColor(0, 0xFF, 0).rgb());
+  EXPECT_NE(img.pixelColor(x + 1, E().RowY(3)).rgb(), QColor(0, 0xFF, 0).rgb());
+}
+
+}  // namespace
+}  // namespace qarvin
