@@ -21,6 +21,7 @@
 #include "encoding/Detect.h"
 #include "encoding/Jis.h"
 #include "encoding/Unicode.h"
+#include "platform/AtomicFile.h"
 #include "platform/WideMessageDlg.h"
 
 namespace qarvin {
@@ -49,13 +50,6 @@ private:
   int FFd;
 };
 
-std::string DirName(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 std::string BaseName(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -70,159 +64,6 @@ bool IsHiddenName(const std::string& path) {
 // still sees a file without write permission as read-only, as other Linux editors do).
 bool IsReadOnly(const std::string& path, const struct stat& st) {
   return ::access(path.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0;
-}
-
-// Follows a chain of symbolic links to the file that should be written; a dangling link yields the
-// path it points to.
-std::string ResolveLinks(const std::string& path) {
-  std::string current = path;
-  for (int depth = 0; depth < 40; ++depth) {
-    struct stat st;
-    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-    char buf[PATH_MAX];
-    const ssize_t n = ::readlink(current.c_str(), buf, sizeof buf - 1);
-    if (n <= 0) return current;
-    std::string target(buf, static_cast<std::size_t>(n));
-    current = target[0] == '/' ? target : DirName(current) + "/" + target;
-  }
-  return current;
-}
-
-bool WriteAll(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
-
-bool ReadAll(int fd, std::string& out) {
-  char buf[65536];
-  for (;;) {
-    const ssize_t r = ::read(fd, buf, sizeof buf);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (r == 0) return true;
-    out.append(buf, static_cast<std::size_t>(r));
-  }
-}
-
-void SyncDir(const std::string& dir) {
-  TFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.Valid()) ::fsync(fd.Get());
-}
-
-mode_t CurrentUmask() {
-  // /proc avoids the set-and-restore dance of umask(), which races with other threads.
-  if (FILE* f = std::fopen("/proc/self/status", "re")) {
-    char line[256];
-    unsigned mask = 0;
-    bool found = false;
-    while (std::fgets(line, sizeof line, f))
-      if (std::sscanf(line, "Umask: %o", &mask) == 1) {
-        found = true;
-        break;
-      }
-    std::fclose(f);
-    if (found) return static_cast<mode_t>(mask);
-  }
-  return 022;
-}
-
-enum class TReplace { Done, Failed, NeedInPlace };
-
-// Writes a sibling temporary file with the old file's mode, owner and group, flushes it and renames
-// it over the target; the folder is flushed too.
-TReplace ReplaceByRename(const std::string& target, const std::string& bytes,
-                         const struct stat* old) {
-  const std::string dir = DirName(target);
-  std::string tmpl = dir + "/." + BaseName(target) + ".qarvin-XXXXXX";
-  TFd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
-  if (!fd.Valid()) return old ? TReplace::NeedInPlace : TReplace::Failed;
-  auto discard = [&](TReplace r) {
-    fd.Close();
-    ::unlink(tmpl.c_str());
-    return r;
-  };
-  if (old) {
-    if (::fchown(fd.Get(), old->st_uid, old->st_gid) != 0) {
-      struct stat mine;
-      if (::fstat(fd.Get(), &mine) != 0 || mine.st_uid != old->st_uid ||
-          mine.st_gid != old->st_gid)
-        return discard(TReplace::NeedInPlace);
-    }
-    if (::fchmod(fd.Get(), old->st_mode & 07777) != 0) return discard(TReplace::Failed);
-  } else if (::fchmod(fd.Get(), 0666 & ~CurrentUmask()) != 0) {
-    return discard(TReplace::Failed);
-  }
-  if (!WriteAll(fd.Get(), bytes.data(), bytes.size()) || ::fsync(fd.Get()) != 0)
-    return discard(TReplace::Failed);
-  if (!fd.Close()) {
-    ::unlink(tmpl.c_str());
-    return TReplace::Failed;
-  }
-  if (::rename(tmpl.c_str(), target.c_str()) != 0) {
-    ::unlink(tmpl.c_str());
-    return TReplace::Failed;
-  }
-  SyncDir(dir);
-  return TReplace::Done;
-}
-
-// For targets a rename would break (more hard links, an owner we cannot give a new file, a folder
-// we may not write): keep a flushed copy of the old content, then overwrite the file itself. On
-// failure the old content is written back; the copy is removed only once the file is whole.
-bool ReplaceInPlace(const std::string& target, const std::string& bytes) {
-  std::string old;
-  {
-    TFd in(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in.Valid() || !ReadAll(in.Get(), old)) return false;
-  }
-  std::string copyPath;
-  for (const std::string& dir : {DirName(target), std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp")}) {
-    std::string tmpl = dir + "/." + BaseName(target) + ".qarvin-old-XXXXXX";
-    TFd copy(::mkostemp(tmpl.data(), O_CLOEXEC));
-    if (!copy.Valid()) continue;
-    if (WriteAll(copy.Get(), old.data(), old.size()) && ::fsync(copy.Get()) == 0 && copy.Close()) {
-      copyPath = tmpl;
-      break;
-    }
-    ::unlink(tmpl.c_str());
-  }
-  if (copyPath.empty()) return false;
-
-  auto writeFile = [&](const std::string& content) {
-    TFd out(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-    return out.Valid() && WriteAll(out.Get(), content.data(), content.size()) &&
-           ::fsync(out.Get()) == 0 && out.Close();
-  };
-  if (writeFile(bytes)) {
-    ::unlink(copyPath.c_str());
-    return true;
-  }
-  if (writeFile(old)) ::unlink(copyPath.c_str());
-  return false;
-}
-
-bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-  const std::string target = ResolveLinks(path);
-  struct stat st;
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) return false;
-  const bool inPlace =
-      exists && (st.st_nlink > 1 || ::access(DirName(target).c_str(), W_OK) != 0);
-  if (!inPlace) {
-    const TReplace r = ReplaceByRename(target, bytes, exists ? &st : nullptr);
-    if (r != TReplace::NeedInPlace) return r == TReplace::Done;
-  }
-  return ReplaceInPlace(target, bytes);
 }
 
 // ---- text helpers ----
@@ -537,7 +378,7 @@ bool SaveTextFile(const std::string& path, TSaveRec& rec) {
   rec.ReadOnlyError = false;
   rec.HiddenError = false;
 
-  const std::string target = ResolveLinks(path);
+  const std::string target = ResolveLinkTarget(path);
   struct stat st;
   if (::stat(target.c_str(), &st) == 0) {
     if (S_ISREG(st.st_mode) && IsReadOnly(target, st)) {
@@ -562,7 +403,7 @@ bool SaveTextFile(const std::string& path, TSaveRec& rec) {
     return false;
   }
   const std::string bytes = EncodeBytes(rec.Text, codePage);
-  if (!WriteWholeFile(path, bytes)) return false;
+  if (!WriteFileAtomically(path, bytes)) return false;
 
   if (::stat(target.c_str(), &st) == 0) {
     rec.TimeStamp = PackedTimeStamp(st.st_mtim.tv_sec);

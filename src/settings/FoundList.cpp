@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sys/stat.h>
 
-#include "settings/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "settings/FileMask.h"
 #include "settings/ProfileFile.h"
 #include "settings/SettingsValues.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "settings/AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 namespace qarvin {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sys/stat.h>
 
-#include "settings/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "settings/SettingsValues.h"
 #include "settings/WideText.h"
 

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "TestUtil.h"
-#include "settings/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "settings/Settings.h"
 #include "settings/SettingsValues.h"
 

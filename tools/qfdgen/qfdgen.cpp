@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "settings/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "settings/FoundList.h"
 #include "settings/ProfileFile.h"
 #include "settings/ProfileSource.h"

@@ -1,7 +1,8 @@
-#include "settings/AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -50,9 +51,9 @@ void SyncFolder(const std::string& folder) {
   }
 }
 
-// Follows a chain of symbolic links to the file that really gets replaced, also when the last
-// link dangles (the file is then created where it points).
-std::string ResolveTarget(const std::string& path) {
+}  // namespace
+
+std::string ResolveLinkTarget(const std::string& path) {
   std::string current = path;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
@@ -66,9 +67,21 @@ std::string ResolveTarget(const std::string& path) {
   return current;
 }
 
+namespace {
+
+// /proc avoids the set-and-restore dance of umask(), which races with other threads.
 mode_t DefaultMode() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
+  mode_t mask = 022;
+  if (FILE* f = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned value = 0;
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "Umask: %o", &value) == 1) {
+        mask = static_cast<mode_t>(value);
+        break;
+      }
+    std::fclose(f);
+  }
   return 0666 & ~mask;
 }
 
@@ -97,20 +110,25 @@ bool WriteInPlace(const std::string& target, std::string_view data, std::string*
     ::unlink(copy.c_str());
     return false;
   }
-  int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) {
-    SetError(error, "cannot open " + target);
+  auto overwrite = [&target](std::string_view content) {
+    int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, content) && ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 && ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    return ok;
+  };
+  if (overwrite(data)) {
     ::unlink(copy.c_str());
-    return false;
+    return true;
   }
-  bool ok = WriteAll(fd, data) && ::ftruncate(fd, static_cast<off_t>(data.size())) == 0 && ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (!ok) {
-    SetError(error, "cannot write " + target + " (its old content is kept in " + copy + ")");
-    return false;
-  }
-  ::unlink(copy.c_str());
-  return true;
+  // A half-written file is worse than the old one: put the old content back, and keep the copy only
+  // when even that fails.
+  SetError(error, "cannot write " + target);
+  if (overwrite(old))
+    ::unlink(copy.c_str());
+  else if (error)
+    *error += " (its old content is kept in " + copy + ")";
+  return false;
 }
 
 }  // namespace
@@ -145,7 +163,7 @@ bool ReadWholeFile(const std::string& path, std::string& out, size_t maxBytes) {
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view data, std::string* error) {
-  const std::string target = ResolveTarget(path);
+  const std::string target = ResolveLinkTarget(path);
   struct stat st;
   const bool exists = ::stat(target.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) {

@@ -11,8 +11,13 @@ namespace qarvin {
 // would break something the user relies on (several hard links, an owner we cannot reproduce, a
 // folder we may not write), the file is rewritten in place after a flushed copy of its old content
 // was made; the copy is removed once the new content is safely down. On failure the old file is
-// unchanged (or, for an in-place write, its copy is kept and named in Error) and false is returned.
+// unchanged (for an in-place write its old content is written back; should even that fail, the
+// flushed copy is kept and named in Error) and false is returned.
 bool WriteFileAtomically(const std::string& path, std::string_view data, std::string* error = nullptr);
+
+// Follows a chain of symbolic links to the file that really gets written, also when the last link
+// dangles (the file is then created where it points).
+std::string ResolveLinkTarget(const std::string& path);
 
 // Reads a whole file of at most MaxBytes bytes; false when it cannot be read or is larger.
 bool ReadWholeFile(const std::string& path, std::string& out, size_t maxBytes);
