@@ -16,7 +16,8 @@ cmake --build "$build" -j "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+log="$build/ctest-summary.log"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" | tee "$log"
 
 # Optional extras that exist only once their subsystems do.
 for extra in scripts/fuzz.sh scripts/e2e.sh; do
@@ -24,3 +25,6 @@ for extra in scripts/fuzz.sh scripts/e2e.sh; do
     bash "$extra"
   fi
 done
+
+# The unit-test summary again as the last line, after the fuzz and end-to-end runs have printed theirs.
+grep -E '^[0-9]+% tests passed' "$log" | tail -n 1
