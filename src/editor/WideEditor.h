@@ -149,7 +149,7 @@ class TWideEditor : public QAbstractScrollArea {
   bool Modified() const { return FLastModified; }
   void ResetModified();
 
-  // Search and script highlight (Part 3.3); flags: bit0 case, bit1 word, bit2 escapes, bit3 regexp.
+  // Search and script highlight; flags: bit0 case, bit1 word, bit2 escapes, bit3 regexp.
   void SetHighlightText(const std::u16string& s);
   void SetHighlightFlags(int flags);
   void SetScriptHighlight(const std::u16string& s, int flags, uint32_t fore, uint32_t back, uint8_t style);
