@@ -1013,24 +1013,32 @@ bool TBaseStrings::PeekRedo(TUndoData& Rec) const {
   return true;
 }
 
+// Undo and redo replay one recorded replacement in opposite directions: the text the document holds
+// at Pos now (Present, kept only by its length while it is in the buffer) gives way to Incoming. The
+// removed text is copied out of the buffer first, for the way back; Incoming, now in the buffer, keeps
+// only its length.
+void TBaseStrings::ReplayReplacement(int Pos, std::u16string& PresentText, int& PresentLength,
+                                     std::u16string& IncomingText, int& IncomingLength) {
+  const int presentSize = PresentLength >= 0 ? PresentLength : static_cast<int>(PresentText.size());
+  if (PresentLength >= 0) {
+    PresentText = FBuffer->Copy(Pos, presentSize);
+    PresentLength = -1;
+  }
+  SetAnchorPos(Pos);
+  SetCaretPos(Pos + presentSize);
+  FDeletedBeforeInsert = DeleteSelection(false);
+  SelectNone();
+  InsertText(IncomingText);
+  FDeletedBeforeInsert = false;
+  IncomingLength = static_cast<int>(IncomingText.size());
+  std::u16string().swap(IncomingText);
+}
+
 void TBaseStrings::Undo() {
   if (FReadOnly || !FUndoList->CanUndo()) return;
   BeginUpdate();
   TUndoData* r = FUndoList->TopUndo();
-  int newLen = r->NewSize();
-  if (r->NewLength >= 0) {
-    // The text the edit put in is what the document holds there now: keep it for redo.
-    r->NewText = FBuffer->Copy(r->Pos, newLen);
-    r->NewLength = -1;
-  }
-  SetAnchorPos(r->Pos);
-  SetCaretPos(r->Pos + newLen);
-  FDeletedBeforeInsert = DeleteSelection(false);
-  SelectNone();
-  InsertText(r->OldText);
-  FDeletedBeforeInsert = false;
-  r->OldLength = static_cast<int>(r->OldText.size());
-  std::u16string().swap(r->OldText);
+  ReplayReplacement(r->Pos, r->NewText, r->NewLength, r->OldText, r->OldLength);
   FUndoList->UndoToRedo();
   SetAnchorPos(r->OldAnchor);
   SelectNone();
@@ -1044,19 +1052,7 @@ void TBaseStrings::Redo() {
   if (FReadOnly || !FUndoList->CanRedo()) return;
   BeginUpdate();
   TUndoData* r = FUndoList->TopRedo();
-  int oldLen = r->OldSize();
-  if (r->OldLength >= 0) {
-    r->OldText = FBuffer->Copy(r->Pos, oldLen);
-    r->OldLength = -1;
-  }
-  SetAnchorPos(r->Pos);
-  SetCaretPos(r->Pos + oldLen);
-  FDeletedBeforeInsert = DeleteSelection(false);
-  SelectNone();
-  InsertText(r->NewText);
-  FDeletedBeforeInsert = false;
-  r->NewLength = static_cast<int>(r->NewText.size());
-  std::u16string().swap(r->NewText);
+  ReplayReplacement(r->Pos, r->OldText, r->OldLength, r->NewText, r->NewLength);
   FUndoList->RedoToUndo();
   SetAnchorPos(r->NewAnchor);
   SetCaretPos(r->NewCaret);

@@ -193,6 +193,8 @@ class TBaseStrings {
   void SetPos(int Pos, int& P, int& C, int& R, int OtherP, int OtherC, int OtherR);
   void SetPoint(int Col, int Row, int& P, int& C, int& R);
   void RecomputePoints();
+  void ReplayReplacement(int Pos, std::u16string& PresentText, int& PresentLength, std::u16string& IncomingText,
+                         int& IncomingLength);
   void MarkLineChanged(int Row);
   void SetModifiedAndNotify();
   void FireTextChange();
