@@ -6,7 +6,7 @@
 #include "editor/EditorClipboard.h"
 #include "editor/ModelAccess.h"
 #include "editor/WideEditor.h"
-#include "syntax/CharClass.h"
+#include "text/CharClass.h"
 
 namespace qarvin {
 

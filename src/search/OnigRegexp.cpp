@@ -8,7 +8,7 @@
 #include <climits>
 #include <memory>
 
-#include "syntax/CharClass.h"
+#include "text/CharClass.h"
 
 namespace qarvin {
 

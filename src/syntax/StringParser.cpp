@@ -4,7 +4,7 @@
 
 #include "search/OnigRegexp.h"
 #include "syntax/BaseStringsSource.h"
-#include "syntax/CharClass.h"
+#include "text/CharClass.h"
 
 namespace qarvin {
 

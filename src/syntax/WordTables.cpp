@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "syntax/CharClass.h"
+#include "text/CharClass.h"
 
 namespace qarvin {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <random>
 
-#include "syntax/CharClass.h"
+#include "text/CharClass.h"
 
 namespace qarvin {
 namespace {
