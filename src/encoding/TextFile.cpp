@@ -300,6 +300,8 @@ bool LoadTextFile(const std::string& path, TLoadRec& rec, std::size_t limit,
   rec.ReadOnly = IsReadOnly(path, st);
   rec.Hidden = IsHiddenName(path);
   rec.Damaged = false;
+  rec.TooLarge = false;
+  rec.DecodedLength = 0;
 
   auto readError = [&] {
     rec.CodePage = -1;
@@ -364,6 +366,12 @@ bool LoadTextFile(const std::string& path, TLoadRec& rec, std::size_t limit,
     if (retCode == RetCodeLf) ConvertToLfInPlace(text);
     else text = ConvertRetCode(text, static_cast<int>(retCode));
   }
+  // The caller's document keeps what it had: no text at all rather than a cut one.
+  if (text.size() > rec.MaxLength) {
+    rec.TooLarge = true;
+    rec.DecodedLength = text.size();
+    return false;
+  }
   if (codePage == CodePageZeroByte) rec.ReadOnly = true;
   if (damaged) {
     rec.Damaged = true;
@@ -377,6 +385,7 @@ bool SaveTextFile(const std::string& path, TSaveRec& rec) {
   rec.Cancelled = false;
   rec.ReadOnlyError = false;
   rec.HiddenError = false;
+  rec.Error.clear();
 
   const std::string target = ResolveLinkTarget(path);
   struct stat st;
@@ -403,7 +412,11 @@ bool SaveTextFile(const std::string& path, TSaveRec& rec) {
     return false;
   }
   const std::string bytes = EncodeBytes(rec.Text, codePage);
-  if (!WriteFileAtomically(path, bytes)) return false;
+  std::string error;
+  if (!WriteFileAtomically(path, bytes, &error)) {
+    rec.Error = DecodeUtf8(error);
+    return false;
+  }
 
   if (::stat(target.c_str(), &st) == 0) {
     rec.TimeStamp = PackedTimeStamp(st.st_mtim.tv_sec);

@@ -12,6 +12,10 @@ inline constexpr int RetCodeLf = 2;
 // As a load request: leave the line ends as they are.
 inline constexpr std::uint32_t RetCodeKeep = 0xFFFFFFFFu;
 
+// The longest text a document can hold: positions are 32-bit, so a text of 2^31 UTF-16 code units
+// or more is refused when it is loaded instead of being cut or wrapped around.
+inline constexpr std::size_t MaxTextLength = 0x7FFFFFFF;
+
 struct TLoadRec {
   std::u16string Text;
   std::int32_t CodePage = -1;   // in: -1 detect; out: the encoding used, -1 after a read error
@@ -23,6 +27,12 @@ struct TLoadRec {
   // The text is not a faithful image of the file (a Unicode body with an odd tail, a U+0000 inside
   // or no code point). ReadOnly is set too, so that a save never silently shortens the file.
   bool Damaged = false;
+  // in: the longest text accepted (tests set it low; callers keep the default).
+  std::size_t MaxLength = MaxTextLength;
+  // out: the decoded text would be longer than MaxLength; nothing was delivered and false returned.
+  bool TooLarge = false;
+  // out: the length the decoded text had when TooLarge is set.
+  std::size_t DecodedLength = 0;
 };
 
 struct TSaveRec {
@@ -35,6 +45,8 @@ struct TSaveRec {
   bool HiddenError = false;     // out: the target is hidden and AllowHidden is false
   bool AllowHidden = false;     // in
   bool Cancelled = false;       // out: the user declined a lossy save
+  // out: why the write failed (the system's own words, "No space left on device"), empty otherwise.
+  std::u16string Error;
 };
 
 bool LoadTextFile(const std::string& path, TLoadRec& rec, std::size_t limit = 0,

@@ -7,13 +7,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace qarvin {
 namespace {
 
-void SetError(std::string* error, const std::string& what) {
-  if (error) *error = what + ": " + std::strerror(errno);
+// The reason goes with the message: "No space left on device" tells the user what to do, "failed" does not.
+void SetError(std::string* error, const std::string& what, int err) {
+  if (error) *error = what + ": " + std::strerror(err);
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -88,7 +90,7 @@ mode_t DefaultMode() {
 bool WriteInPlace(const std::string& target, std::string_view data, std::string* error) {
   std::string old;
   if (!ReadWholeFile(target, old, SIZE_MAX)) {
-    SetError(error, "cannot read " + target);
+    SetError(error, "cannot read " + target, errno);
     return false;
   }
   // The copy goes beside the file when possible, else into the temporary folder.
@@ -100,35 +102,87 @@ bool WriteInPlace(const std::string& target, std::string_view data, std::string*
     cfd = ::mkstemp(copy.data());
   }
   if (cfd < 0) {
-    SetError(error, "cannot keep a copy of " + target);
+    SetError(error, "cannot keep a copy of " + target, errno);
     return false;
   }
   bool copied = WriteAll(cfd, old) && ::fsync(cfd) == 0;
+  const int copyErr = errno;
   ::close(cfd);
   if (!copied) {
-    SetError(error, "cannot keep a copy of " + target);
+    SetError(error, "cannot keep a copy of " + target, copyErr);
     ::unlink(copy.c_str());
     return false;
   }
+  // 0 on success, else the errno of the step that failed.
   auto overwrite = [&target](std::string_view content) {
     int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, content) && ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 && ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    return ok;
+    if (fd < 0) return errno;
+    int err = 0;
+    if (!WriteAll(fd, content) || ::ftruncate(fd, static_cast<off_t>(content.size())) != 0 || ::fsync(fd) != 0)
+      err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    return err;
   };
-  if (overwrite(data)) {
+  const int err = overwrite(data);
+  if (err == 0) {
     ::unlink(copy.c_str());
     return true;
   }
   // A half-written file is worse than the old one: put the old content back, and keep the copy only
   // when even that fails.
-  SetError(error, "cannot write " + target);
-  if (overwrite(old))
+  SetError(error, "cannot write " + target, err);
+  if (overwrite(old) == 0)
     ::unlink(copy.c_str());
   else if (error)
     *error += " (its old content is kept in " + copy + ")";
   return false;
+}
+
+// Gives the new file every extended attribute of the old one (ACLs are the attribute
+// "system.posix_acl_access"), so that replacing the file keeps who may read it and the user's own
+// attributes. False when one of them cannot be reproduced; the caller then writes in place.
+bool CopyExtendedAttributes(const std::string& from, int toFd) {
+  std::string names;
+  for (;;) {
+    const ssize_t n = ::listxattr(from.c_str(), nullptr, 0);
+    if (n < 0) return errno == ENOTSUP;  // a file system without attributes has nothing to keep
+    names.resize(static_cast<size_t>(n));
+    const ssize_t got = n == 0 ? 0 : ::listxattr(from.c_str(), names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) return false;  // the list grew in between: ask again
+  }
+  std::string value, current;
+  auto read = [](auto&& get, std::string& out) {
+    for (;;) {
+      const ssize_t n = get(nullptr, 0);
+      if (n < 0) return false;
+      out.resize(static_cast<size_t>(n));
+      const ssize_t got = n == 0 ? 0 : get(out.data(), out.size());
+      if (got >= 0) {
+        out.resize(static_cast<size_t>(got));
+        return true;
+      }
+      if (errno != ERANGE) return false;
+    }
+  };
+  for (size_t pos = 0; pos < names.size();) {
+    const char* name = names.c_str() + pos;
+    pos += std::strlen(name) + 1;
+    if (!read([&](char* buf, size_t size) { return ::getxattr(from.c_str(), name, buf, size); }, value)) {
+      if (errno == ENODATA) continue;  // removed since it was listed
+      return false;
+    }
+    // A security label the new file already carries (it was created in the same folder) needs no
+    // privilege to keep.
+    if (read([&](char* buf, size_t size) { return ::fgetxattr(toFd, name, buf, size); }, current) &&
+        current == value)
+      continue;
+    if (::fsetxattr(toFd, name, value.data(), value.size(), 0) != 0) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -167,8 +221,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
   struct stat st;
   const bool exists = ::stat(target.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) {
-    errno = EISDIR;
-    SetError(error, target + " is not a regular file");
+    SetError(error, target + " is not a regular file", EISDIR);
     return false;
   }
   if (exists && st.st_nlink > 1) return WriteInPlace(target, data, error);
@@ -178,27 +231,39 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
   int fd = ::mkstemp(temp.data());
   if (fd < 0) {
     if (exists) return WriteInPlace(target, data, error);
-    SetError(error, "cannot create a file in " + folder);
+    SetError(error, "cannot create a file in " + folder, errno);
     return false;
   }
-  if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
-      ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+  // What the replacement cannot carry over (another owner, an attribute we may not set) is kept by
+  // writing in place instead.
+  const bool sameOwner = !exists || (st.st_uid == ::geteuid() && st.st_gid == ::getegid()) ||
+                         ::fchown(fd, st.st_uid, st.st_gid) == 0;
+  if (!sameOwner) {
     ::close(fd);
     ::unlink(temp.c_str());
     return WriteInPlace(target, data, error);
   }
-  bool ok = WriteAll(fd, data);
-  if (ok) ok = ::fchmod(fd, exists ? (st.st_mode & 07777) : DefaultMode()) == 0;
-  if (ok) ok = ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (!ok) {
-    SetError(error, "cannot write " + target);
+  int err = 0;
+  if (!WriteAll(fd, data) || ::fchmod(fd, exists ? (st.st_mode & 07777) : DefaultMode()) != 0) err = errno;
+  if (err == 0 && exists && !CopyExtendedAttributes(target, fd)) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return WriteInPlace(target, data, error);
+  }
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) {
+    SetError(error, "cannot write " + target, err);
     ::unlink(temp.c_str());
     return false;
   }
   if (::rename(temp.c_str(), target.c_str()) != 0) {
-    SetError(error, "cannot replace " + target);
+    err = errno;
     ::unlink(temp.c_str());
+    // A file that is a mount point of its own (a bind-mounted file, as containers use) cannot be
+    // renamed over, but can be written.
+    if (exists && (err == EBUSY || err == EXDEV)) return WriteInPlace(target, data, error);
+    SetError(error, "cannot replace " + target, err);
     return false;
   }
   SyncFolder(folder);

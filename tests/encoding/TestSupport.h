@@ -42,6 +42,13 @@ inline std::string Iconv(const std::string& in, const char* from, const char* to
   return out;
 }
 
+// ASCII text (system messages in the C locale) as UTF-16.
+inline std::u16string Utf16(const char* ascii) {
+  std::u16string s;
+  while (*ascii) s.push_back(static_cast<unsigned char>(*ascii++));
+  return s;
+}
+
 inline std::u16string FromUtf16Le(const std::string& b) {
   std::u16string s(b.size() / 2, u'\0');
   for (std::size_t i = 0; i < s.size(); ++i)

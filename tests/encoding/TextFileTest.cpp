@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "TestSupport.h"
@@ -99,6 +104,45 @@ TEST_F(TextFileTest, DamagedUnicodeBodyLoadsWholeButReadOnly) {
   TLoadRec ok = Load("ok.txt");
   EXPECT_FALSE(ok.Damaged);
   EXPECT_FALSE(ok.ReadOnly);
+}
+
+// A text the model cannot address (2^31 code units or more) is refused with its length, and the
+// caller's text stays as it was. The limit is lowered here so that no 4 GiB file is needed.
+TEST_F(TextFileTest, TextOverTheLengthLimitIsRefused) {
+  EXPECT_EQ(TLoadRec().MaxLength, 0x7FFFFFFFu);
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    int CodePage;
+    std::uint32_t RetCode;
+    std::size_t Max;
+    bool Fits;
+    std::size_t Length;  // of the decoded text
+  };
+  const TCase cases[] = {
+      {"sjis at the limit", "abc\x82\xA0", -1, RetCodeKeep, 4, true, 4},
+      {"sjis one over", "abc\x82\xA0", -1, RetCodeKeep, 3, false, 4},
+      // The limit applies to the text the caller gets: CR LF taken to LF shrinks it.
+      {"crlf to lf fits", "a\r\nb\r\n", -1, RetCodeLf, 4, true, 4},
+      {"crlf kept is over", "a\r\nb\r\n", -1, RetCodeKeep, 4, false, 6},
+      {"utf-16 over", Bytes({0xFF, 0xFE, 'a', 0, 'b', 0, 'c', 0}), -1, RetCodeKeep, 2, false, 3},
+      {"utf-8 four-byte form counts two units", "\xF0\x9F\x98\x80", 65001, RetCodeKeep, 1, false, 2},
+  };
+  for (const TCase& c : cases) {
+    Write("big.txt", c.Bytes);
+    TLoadRec rec;
+    rec.CodePage = c.CodePage;
+    rec.Text = u"kept";
+    rec.MaxLength = c.Max;
+    EXPECT_EQ(LoadTextFile(Path("big.txt"), rec, 0, c.RetCode), c.Fits) << c.Name;
+    EXPECT_EQ(rec.TooLarge, !c.Fits) << c.Name;
+    if (c.Fits) {
+      EXPECT_EQ(rec.Text.size(), c.Length) << c.Name;
+    } else {
+      EXPECT_EQ(rec.DecodedLength, c.Length) << c.Name;
+      EXPECT_EQ(rec.Text, u"kept") << c.Name;
+    }
+  }
 }
 
 TEST_F(TextFileTest, MissingFoldersAndVanishedFiles) {
@@ -224,6 +268,8 @@ TEST_F(TextFileTest, FailedWriteKeepsTheOldFile) {
       EXPECT_FALSE(SaveTextFile(Path("w.txt"), rec));
     }
     EXPECT_FALSE(rec.Cancelled || rec.ReadOnlyError || rec.HiddenError);
+    // The reason is the system's own, so the user learns what to fix.
+    EXPECT_NE(rec.Error.find(testing::Utf16(std::strerror(EFBIG))), std::u16string::npos) << hardLinked;
     EXPECT_EQ(Read("w.txt"), old) << hardLinked;
     EXPECT_EQ(EntryCount(), hardLinked ? 2u : 1u) << hardLinked;
     std::filesystem::remove(Path("w2.txt"));
@@ -231,6 +277,72 @@ TEST_F(TextFileTest, FailedWriteKeepsTheOldFile) {
   TSaveRec rec;
   rec.Text = u"x";
   EXPECT_FALSE(SaveTextFile(Path("no/such/folder.txt"), rec));
+  EXPECT_NE(rec.Error.find(testing::Utf16(std::strerror(ENOENT))), std::u16string::npos);
+  rec.Text = u"y";
+  EXPECT_TRUE(SaveTextFile(Path("fine.txt"), rec));
+  EXPECT_TRUE(rec.Error.empty());
+}
+
+// Replacing a file keeps its extended attributes: the user's own (user.*) and the access ACL, which
+// the kernel keeps as the attribute "system.posix_acl_access".
+TEST_F(TextFileTest, SaveKeepsExtendedAttributesAndAcl) {
+  Write("x.txt", "old");
+  const std::string path = Path("x.txt");
+  if (::setxattr(path.c_str(), "user.origin", "scan-42", 7, 0) != 0)
+    GTEST_SKIP() << "no user attributes on this file system: " << std::strerror(errno);
+  // Owner rw, user 1234 r, group r, mask r, others nothing.
+  const unsigned char acl[] = {2, 0, 0, 0,                    // version
+                               0x01, 0, 6, 0, 0xFF, 0xFF, 0xFF, 0xFF,  // user::rw-
+                               0x02, 0, 4, 0, 0xD2, 0x04, 0, 0,        // user:1234:r--
+                               0x04, 0, 4, 0, 0xFF, 0xFF, 0xFF, 0xFF,  // group::r--
+                               0x10, 0, 4, 0, 0xFF, 0xFF, 0xFF, 0xFF,  // mask::r--
+                               0x20, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}; // other::---
+  const bool haveAcl = ::setxattr(path.c_str(), "system.posix_acl_access", acl, sizeof acl, 0) == 0;
+  Save("x.txt", u"new", 932);
+  EXPECT_EQ(Read("x.txt"), "new");
+  EXPECT_EQ(EntryCount(), 1u);
+  char value[64];
+  const ssize_t n = ::getxattr(path.c_str(), "user.origin", value, sizeof value);
+  ASSERT_EQ(n, 7);
+  EXPECT_EQ(std::string(value, 7), "scan-42");
+  if (haveAcl) {
+    unsigned char got[128];
+    const ssize_t m = ::getxattr(path.c_str(), "system.posix_acl_access", got, sizeof got);
+    ASSERT_EQ(m, static_cast<ssize_t>(sizeof acl));
+    EXPECT_EQ(std::memcmp(got, acl, sizeof acl), 0);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+  }
+}
+
+// A file bind-mounted over another (as containers mount single files) cannot be renamed over:
+// the save writes it in place instead of failing. Runs in a child with its own mount namespace;
+// skipped where namespaces are not allowed.
+TEST_F(TextFileTest, BindMountedFileIsWrittenInPlace) {
+  Write("source.txt", "old");
+  Write("mounted.txt", "hidden below the mount");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(Path("source.txt").c_str(), Path("mounted.txt").c_str(), nullptr, MS_BIND, nullptr) != 0)
+      ::_exit(77);
+    TSaveRec rec;
+    rec.Text = u"new";
+    const bool ok = SaveTextFile(Path("mounted.txt"), rec);
+    const bool seen = ReadPath(Path("mounted.txt")) == "new";
+    ::_exit(ok && seen ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount namespace here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // The mount is gone with the child: the write went through it into the source file.
+  EXPECT_EQ(Read("source.txt"), "new");
+  EXPECT_EQ(Read("mounted.txt"), "hidden below the mount");
+  EXPECT_EQ(EntryCount(), 2u);
 }
 
 TEST_F(TextFileTest, ShiftJisQuestion) {
