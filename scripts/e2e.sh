@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # End to end: starts the real program under a virtual X server on a Japanese Shift-JIS file, types
-# into it with xdotool, saves with Ctrl+S and checks the bytes on disk.
+# into it with xdotool, saves with Ctrl+S and checks the bytes on disk; then opens a file with NUL
+# bytes, presses Ctrl+S and checks that the window refuses (screenshot in the build folder) and that
+# the bytes on disk did not change.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -11,7 +13,7 @@ if [ ! -x "$program" ]; then
   echo "e2e: $program not built; skipped" >&2
   exit 0
 fi
-for tool in Xvfb xdotool iconv; do
+for tool in Xvfb xdotool iconv import; do
   command -v "$tool" >/dev/null || { echo "e2e: $tool missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
 
@@ -32,6 +34,33 @@ Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 export DISPLAY=":$display"
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+# A user of its own: nothing from the machine's home or settings folders takes part.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+shots="$build/e2e-screens"
+mkdir -p "$shots"
+
+# Waits for a visible window whose title matches $1 and prints its id.
+wait_window() {
+  local id=""
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  echo "$id"
+}
+
+wait_quit() {
+  for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$app_pid" 2>/dev/null; then
+    echo "e2e: the editor did not quit: $1" >&2
+    exit 1
+  fi
+  app_pid=""
+}
 
 file="$work/nihongo.txt"
 printf '日本語のテキスト\r\n二行目\r\n' | iconv -f UTF-8 -t CP932 >"$file"
@@ -42,12 +71,7 @@ unset QT_QPA_PLATFORM
 ASAN_OPTIONS=detect_leaks=0 "$program" "$file" >"$work/app.log" 2>&1 &
 app_pid=$!
 
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --name "nihongo.txt - Qarvin v3" 2>/dev/null | head -1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
+window=$(wait_window "nihongo.txt - Qarvin v3")
 if [ -z "$window" ]; then
   echo "e2e: the editor window did not appear" >&2
   cat "$work/app.log" >&2
@@ -72,10 +96,48 @@ if ! cmp -s "$file" "$work/expected"; then
   exit 1
 fi
 xdotool key ctrl+q
-for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$app_pid" 2>/dev/null; then
-  echo "e2e: the editor did not quit after saving" >&2
+wait_quit "after saving"
+echo "e2e: typed, saved as Shift-JIS with CR LF, bytes match"
+
+# A 20-byte file with NUL bytes and FF FE further in opens as zero-byte text (NULs shown as spaces,
+# read-only). Ctrl+S with nothing typed must not write it: a warning says why, the bytes stay.
+binary="$work/damaged.bin"
+printf 'ab\000\377\376\000cd\r\n\000\000\377\376hello\000' >"$binary"
+cp "$binary" "$work/damaged.orig"
+[ "$(wc -c <"$binary")" -eq 20 ] || { echo "e2e: fixture is not 20 bytes" >&2; exit 1; }
+ASAN_OPTIONS=detect_leaks=0 "$program" "$binary" >"$work/app2.log" 2>&1 &
+app_pid=$!
+window=$(wait_window "damaged.bin - Qarvin v3")
+if [ -z "$window" ]; then
+  echo "e2e: the editor window did not appear for the binary file" >&2
+  cat "$work/app2.log" >&2
   exit 1
 fi
-app_pid=""
-echo "e2e: typed, saved as Shift-JIS with CR LF, bytes match"
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+sleep 0.3
+xdotool key ctrl+s
+warning=$(wait_window "^警告$")
+if [ -z "$warning" ]; then
+  echo "e2e: Ctrl+S on a zero-byte text showed no warning" >&2
+  cat "$work/app2.log" >&2
+  exit 1
+fi
+sleep 0.3
+import -window root "$shots/save-refused.png"
+xdotool windowfocus --sync "$warning" 2>/dev/null || true
+xdotool key Return
+sleep 0.5
+if ! cmp -s "$binary" "$work/damaged.orig"; then
+  echo "e2e: Ctrl+S rewrote the zero-byte file" >&2
+  echo "before:" >&2; od -An -tx1 "$work/damaged.orig" >&2
+  echo "after:" >&2; od -An -tx1 "$binary" >&2
+  exit 1
+fi
+if ls -a "$work" | grep -q '^\.damaged\.bin\.'; then
+  echo "e2e: a temporary file was left beside the binary file" >&2
+  exit 1
+fi
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key ctrl+q
+wait_quit "after the refused save"
+echo "e2e: Ctrl+S on a zero-byte text refused with a warning ($shots/save-refused.png), bytes unchanged"

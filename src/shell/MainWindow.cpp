@@ -11,7 +11,9 @@
 #include <QStatusBar>
 
 #include "editor/WideEditor.h"
+#include "encoding/CodePage.h"
 #include "encoding/TextFile.h"
+#include "platform/WideMessageDlg.h"
 #include "settings/Settings.h"
 #include "syntax/Foundation.h"
 #include <algorithm>
@@ -20,18 +22,11 @@ namespace qarvin {
 
 namespace {
 
-QString CodePageName(int32_t cp) {
-  switch (cp) {
-    case 932: return QStringLiteral("Shift_JIS");
-    case 50220: case 50221: case 50222: return QStringLiteral("JIS");
-    case 51932: case 20932: return QStringLiteral("EUC-JP");
-    case 65001: return QStringLiteral("UTF-8");
-    case 65002: return QStringLiteral("UTF-8 (BOM)");
-    case 1200: return QStringLiteral("UTF-16LE");
-    case 1201: return QStringLiteral("UTF-16BE");
-    case 65000: return QStringLiteral("UTF-7");
-    default: return QStringLiteral("CP%1").arg(cp);
-  }
+QString Path16(const QString& path) { return QDir::toNativeSeparators(path); }
+
+void Warn(const QString& heading, const QString& message) {
+  WideMessageDlg(message.toStdU16String(), heading.toStdU16String(), u"警告", 0, 0, 255, TMsgDlgButtons::Ok,
+                 TMsgDlgType::Warning);
 }
 
 QString RetCodeName(int32_t rc) {
@@ -130,27 +125,42 @@ void TMainWindow::ApplyFileType(const QString& path) {
 
 bool TMainWindow::OpenFile(const QString& path) {
   const QFileInfo info(path);
-  FPath = info.absoluteFilePath();
-  ApplyFileType(FPath);
+  const QString absolute = info.absoluteFilePath();
   if (!info.exists()) {
+    FPath = absolute;
+    ApplyFileType(FPath);
     FCodePage = 65001;
     FRetCode = 2;
+    FUnfaithfulSource.clear();
+    FZeroByteText = false;
+    FEditor->SetReadOnly(false);  // a read-only model refuses its new text
     FEditor->SetText(std::u16string());
     UpdateTitle();
     UpdateStatus();
     return true;
   }
+  // Everything is read before anything changes: a refused file leaves the open document as it was.
   TLoadRec rec;
   rec.CodePage = -1;
-  if (!LoadTextFile(FPath.toStdString(), rec) || rec.CodePage == -1) {
-    QMessageBox::critical(this, QStringLiteral("Qarvin v3"),
-                          QStringLiteral("ファイルを読み込めませんでした。\n%1").arg(FPath));
-    FPath.clear();
-    UpdateTitle();
+  rec.MaxLength = FMaxTextLength;
+  if (!LoadTextFile(absolute.toStdString(), rec, 0, RetCodeLf) || rec.CodePage == -1) {
+    const QString reason =
+        rec.TooLarge
+            ? QStringLiteral("このファイルは大きすぎるため開けません。\n"
+                             "文字数 (UTF-16) %1 が上限の %2 を超えています。")
+                  .arg(rec.DecodedLength)
+                  .arg(rec.MaxLength)
+            : QStringLiteral("このファイルのオープンに失敗しました。");
+    Warn(QStringLiteral("ファイルを開くことができません。"), Path16(absolute) + QStringLiteral("\n\n") + reason);
     return false;
   }
-  FCodePage = rec.CodePage == -2 ? 65001 : rec.CodePage;
+  FPath = absolute;
+  ApplyFileType(FPath);
+  FCodePage = rec.CodePage;
   FRetCode = rec.RetCode;
+  FZeroByteText = rec.CodePage == CodePageZeroByte;
+  FUnfaithfulSource = FZeroByteText || rec.Damaged ? QFileInfo(absolute).canonicalFilePath() : QString();
+  FEditor->SetReadOnly(false);  // a read-only model refuses its new text
   FEditor->SetText(rec.Text);
   FEditor->SetReadOnly(rec.ReadOnly);
   FEditor->Hidden = rec.Hidden;
@@ -160,23 +170,52 @@ bool TMainWindow::OpenFile(const QString& path) {
   return true;
 }
 
+bool TMainWindow::WouldOverwriteUnfaithfulFile(const QString& path) const {
+  if (FUnfaithfulSource.isEmpty()) return false;
+  const QString target = QFileInfo(path).canonicalFilePath();  // empty for a file that does not exist
+  return !target.isEmpty() && target == FUnfaithfulSource;
+}
+
 bool TMainWindow::SaveTo(const QString& path) {
+  if (WouldOverwriteUnfaithfulFile(path)) {
+    // Until saving asks the user, the original bytes are kept: another name is always allowed.
+    const QString why = FZeroByteText
+        ? QStringLiteral("このファイルはゼロバイト (NUL) を含むため、NUL を空白に置き換えて表示しています。")
+        : QStringLiteral("このファイルには Unicode として正しく読めない部分 (半端なバイト、U+0000 など) があり、"
+                         "置き換えて表示しています。");
+    Warn(QStringLiteral("保存できません。"),
+         Path16(path) + QStringLiteral("\n\n") + why +
+             QStringLiteral("\n上書きすると元のファイルの内容が失われるため、保存しませんでした。"
+                            "\n別の名前で保存してください (Ctrl+Shift+S)。"));
+    return false;
+  }
   TSaveRec rec;
   rec.Text = FEditor->GetText();
   rec.CodePage = FCodePage;
   rec.RetCode = FRetCode;
   rec.AllowHidden = true;
   if (!SaveTextFile(path.toStdString(), rec)) {
-    if (!rec.Cancelled)
-      QMessageBox::critical(this, QStringLiteral("Qarvin v3"),
-                            rec.ReadOnlyError ? QStringLiteral("読み取り専用のため保存できません。\n%1").arg(path)
-                                              : QStringLiteral("保存できませんでした。\n%1").arg(path));
+    if (!rec.Cancelled) {
+      QString message = Path16(path) + QStringLiteral("\n\n");
+      if (rec.ReadOnlyError)
+        message += QStringLiteral("このファイルは読み取り専用ファイルのため書き込みできません。");
+      else if (rec.HiddenError)
+        message += QStringLiteral("このファイルは隠し属性ファイルのため書き込みできません。");
+      else
+        message += QStringLiteral("このファイルの保存に失敗しました。\n") + QString::fromStdU16String(rec.Error);
+      Warn(QStringLiteral("保存できません。"), message);
+    }
     return false;
   }
-  FPath = path;
+  FPath = QFileInfo(path).absoluteFilePath();
+  // A zero-byte text is written as Shift-JIS; the document now is what was written.
+  if (FCodePage == CodePageZeroByte) FCodePage = CodePageShiftJis;
+  FUnfaithfulSource.clear();
+  FZeroByteText = false;
   FEditor->TimeStamp = rec.TimeStamp;
   FEditor->ResetModified();
   UpdateTitle();
+  UpdateStatus();
   return true;
 }
 
@@ -199,7 +238,7 @@ void TMainWindow::UpdateTitle() {
 void TMainWindow::UpdateStatus() {
   const TTextPoint p = FEditor->Strings().CaretPoint();
   FPosLabel->setText(QStringLiteral("%1 行 %2 桁").arg(p.Row + 1).arg(p.Col + 1));
-  FCodeLabel->setText(QStringLiteral("%1  %2").arg(CodePageName(FCodePage), RetCodeName(FRetCode)));
+  FCodeLabel->setText(QStringLiteral("%1  %2").arg(QString::fromStdU16String(CodePageName(FCodePage)), RetCodeName(FRetCode)));
 }
 
 void TMainWindow::closeEvent(QCloseEvent* e) {
