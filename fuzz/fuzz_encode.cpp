@@ -9,23 +9,6 @@
 #include "encoding/TextFile.h"
 #include "encoding/Unicode.h"
 
-namespace {
-
-bool HasLoneSurrogate(const std::u16string& t) {
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const char16_t c = t[i];
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 < t.size() && t[i + 1] >= 0xDC00 && t[i + 1] <= 0xDFFF) ++i;
-      else return true;
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::u16string text(size / 2, u'\0');
   std::memcpy(text.data(), data, text.size() * 2);
@@ -37,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     if (qarvin::DecodeBytes(p, bytes.size(), cp) != text) std::abort();
   }
-  if (!HasLoneSurrogate(text)) {
+  // UTF-8 keeps every character it can carry; a lone surrogate becomes U+FFFD.
+  if (qarvin::CanEncode(text, 65001)) {
     for (int cp : {65001, 65002}) {
       const std::string bytes = qarvin::EncodeBytes(text, cp);
       const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());

@@ -263,7 +263,10 @@ bool CanEncode(std::u16string_view text, int codePage) {
       for (char16_t c : text)
         if (c >= 0xE000 && c <= 0xE757) return false;
       return CanEncodeEucJp(text);
-    case 1200: case 1201: case 12000: case 12001: case 65000: case 65001: case 65002:
+    case 65001: case 65002:
+      // A lone surrogate would become U+FFFD: ask first, as for any character a save would lose.
+      return !HasLoneSurrogate(text);
+    case 1200: case 1201: case 12000: case 12001: case 65000:
       return true;
     default:
       return CodePageCanEncode(codePage, text);

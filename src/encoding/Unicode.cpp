@@ -137,12 +137,25 @@ std::string EncodeUtf8(std::u16string_view text) {
       *w++ = static_cast<char>(0x80 | (cp & 0x3F));
       ++i;
     } else {
-      *w++ = static_cast<char>(0xE0 | (c >> 12));
-      *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      *w++ = static_cast<char>(0x80 | (c & 0x3F));
+      // A surrogate without its partner has no UTF-8 form: U+FFFD (the same three bytes) stands in,
+      // so that what we write is UTF-8 every other program reads.
+      const char16_t u = c >= 0xD800 && c <= 0xDFFF ? kReplacement : c;
+      *w++ = static_cast<char>(0xE0 | (u >> 12));
+      *w++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      *w++ = static_cast<char>(0x80 | (u & 0x3F));
     }
   }
   return out;
+}
+
+bool HasLoneSurrogate(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c < 0xD800 || c > 0xDFFF) continue;
+    if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
+    else return true;
+  }
+  return false;
 }
 
 std::u16string DecodeUtf7(const unsigned char* data, std::size_t size, bool* valid) {

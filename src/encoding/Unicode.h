@@ -10,9 +10,13 @@ namespace qarvin {
 // Well-formed UTF-8 decodes exactly; every ill-formed byte becomes U+FFFD.
 void DecodeUtf8(const unsigned char* data, std::size_t size, std::u16string& out);
 std::u16string DecodeUtf8(std::string_view bytes);
-// Unpaired surrogates are written as their three-byte forms so that nothing is dropped.
+// The one UTF-8 converter of the program (documents, settings, paths). Always well-formed UTF-8:
+// a surrogate without its partner is written as U+FFFD (see HasLoneSurrogate).
 std::string EncodeUtf8(std::u16string_view text);
 std::size_t Utf8Length(std::u16string_view text);
+// A high surrogate not followed by a low one, or a low one not after a high one: a code unit that
+// UTF-8 cannot carry.
+bool HasLoneSurrogate(std::u16string_view text);
 
 // Decodes UTF-7. `valid` (optional) becomes false at the first ill-formed sequence (a byte outside
 // 7-bit ASCII, a shift with no base64 in it, leftover bits that are not zero or make a whole unit);

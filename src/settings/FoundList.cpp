@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sys/stat.h>
 
+#include "encoding/Unicode.h"
 #include "platform/AtomicFile.h"
 #include "settings/FileMask.h"
 #include "settings/ProfileFile.h"
@@ -17,7 +18,7 @@ std::u16string NameFromPath(const std::string& path) {
   std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
   size_t dot = file.rfind('.');
   if (dot != std::string::npos && dot > 0) file.resize(dot);
-  return XmlToWide(file);
+  return DecodeUtf8(file);
 }
 
 std::u16string BaseName(std::u16string_view fileName) {
@@ -30,7 +31,7 @@ bool HasMasks(const TFoundation& t) { return !SplitQuotedList(t.Options.Extensio
 }  // namespace
 
 std::string ProfilePath(const std::string& userDataDir, std::u16string_view name) {
-  return userDataDir + "FileType/" + WideToXml(name) + ".qfd";
+  return userDataDir + "FileType/" + EncodeUtf8(name) + ".qfd";
 }
 
 size_t TFoundList::LoadProfiles(const std::vector<std::string>& paths) {
@@ -59,7 +60,7 @@ size_t TFoundList::SaveProfiles(TSettingsDocument& doc, const std::string& folde
   if (!dir.empty() && dir.back() != '/') dir.push_back('/');
   for (const auto& t : FItems) {
     if (!IsValidFileName(t->Options.TypeName) ||
-        !WriteProfileFile(dir + WideToXml(t->Options.TypeName) + ".qfd", *t))
+        !WriteProfileFile(dir + EncodeUtf8(t->Options.TypeName) + ".qfd", *t))
       ++failed;
   }
   return failed;
@@ -200,7 +201,7 @@ std::optional<std::u16string> CheckTypeName(const TFoundList& list, std::u16stri
 // ---- Completion dictionary ----------------------------------------------------------------------
 
 std::string CompletionDictionaryPath(const std::string& userDataDir, std::u16string_view name) {
-  return userDataDir + "Complete/" + WideToXml(name) + ".xml";
+  return userDataDir + "Complete/" + EncodeUtf8(name) + ".xml";
 }
 
 static std::u16string ConvertCase(std::u16string word, TKeywordCase c) {
@@ -232,14 +233,14 @@ std::string CompletionDictionaryXml(const TFoundation& type, TKeywordCase letter
   decl.append_attribute("version") = "1.0";
   decl.append_attribute("encoding") = "UTF-8";
   pugi::xml_node root = doc.append_child("complete");
-  root.append_attribute("face") = WideToXml(u"ＭＳ ゴシック").c_str();
+  root.append_attribute("face") = EncodeUtf8(u"ＭＳ ゴシック").c_str();
   root.append_attribute("color") = "#000000";
   root.append_attribute("hintcolor") = "#000000";
   root.append_attribute("bgcolor") = "#FFFFFF";
   root.append_attribute("selcolor") = "#DDEEFF";
   for (size_t i = 0; i < type.ReserveList.Count(); ++i) {
     pugi::xml_node tag = root.append_child("tag");
-    tag.append_attribute("element") = WideToXml(ConvertCase(type.ReserveList.Items(i)->Word, letterCase)).c_str();
+    tag.append_attribute("element") = EncodeUtf8(ConvertCase(type.ReserveList.Items(i)->Word, letterCase)).c_str();
     tag.append_attribute("hint") = "";
   }
   struct TWriter : pugi::xml_writer {
@@ -259,7 +260,7 @@ std::vector<TCompletionEntry> ReadCompletionDictionary(const std::string& path) 
   TSettingsDocument doc;
   if (doc.LoadFromFile(path) != TSettingsLoad::Loaded) return out;
   for (pugi::xml_node tag : doc.Doc().document_element().children("tag"))
-    out.push_back({XmlToWide(tag.attribute("element").value()), XmlToWide(tag.attribute("hint").value())});
+    out.push_back({DecodeUtf8(tag.attribute("element").value()), DecodeUtf8(tag.attribute("hint").value())});
   return out;
 }
 

@@ -5,8 +5,8 @@
 #include <map>
 #include <vector>
 
+#include "encoding/Unicode.h"
 #include "settings/SettingsValues.h"
-#include "settings/WideText.h"
 
 namespace qarvin {
 namespace {
@@ -186,7 +186,7 @@ class TParser {
     TFoundationOptions& o = T.Options;
     const std::string value = v.empty() ? std::string() : v[0].Text;
     auto text = [&](std::u16string& field) {
-      field = XmlToWide(value);
+      field = DecodeUtf8(value);
       return true;
     };
     auto number = [&](int32_t& field) {
@@ -289,8 +289,8 @@ class TParser {
     if (v.size() > 3) {
       TColorItemEx* ex = T.Colors.ItemEx(it->second);
       if (!ex || v.size() > 5) return Fail("this item takes no texts: " + key);
-      ex->Text1 = XmlToWide(v[3].Text);
-      if (v.size() > 4) ex->Text2 = XmlToWide(v[4].Text);
+      ex->Text1 = DecodeUtf8(v[3].Text);
+      if (v.size() > 4) ex->Text2 = DecodeUtf8(v[4].Text);
     }
     return true;
   }
@@ -308,7 +308,7 @@ class TParser {
     }
     for (const auto& t : tokens) {
       TReserveRec r = Word;
-      r.Word = XmlToWide(t.Text);
+      r.Word = DecodeUtf8(t.Text);
       T.ReserveList.Add(std::move(r));
     }
     return true;
@@ -317,7 +317,7 @@ class TParser {
   bool Pattern(const std::vector<TToken>& t) {
     if (t.empty() || !t[0].Quoted) return Fail("a pattern is a quoted text");
     TKeywordRec k;
-    k.Pattern = XmlToWide(t[0].Text);
+    k.Pattern = DecodeUtf8(t[0].Text);
     if (!Colors3(t, 1, k.Fore, k.Back, k.Style)) return false;
     k.MatchCase = 0;
     k.WholeWord = 0;
@@ -333,9 +333,9 @@ class TParser {
   bool Comment(const std::vector<TToken>& t) {
     if (t.size() < 3 || !t[0].Quoted || !t[1].Quoted || !t[2].Quoted) return Fail("expected: \"start\" \"end\" \"escape\"");
     TBracketRec b;
-    b.StartText = XmlToWide(t[0].Text);
-    b.EndText = XmlToWide(t[1].Text);
-    b.EscapeChar = XmlToWide(t[2].Text);
+    b.StartText = DecodeUtf8(t[0].Text);
+    b.EndText = DecodeUtf8(t[1].Text);
+    b.EscapeChar = DecodeUtf8(t[2].Text);
     if (!Colors3(t, 3, b.Fore, b.Back, b.Style)) return false;
     for (size_t i = 6; i < t.size(); ++i) {
       if (t[i].Text == "nest") b.Nest = 1;
@@ -356,9 +356,9 @@ class TParser {
     if (!n || *n < 1 || *n > 5) return Fail("links are numbered 1 to 5");
     if (v.size() < 3 || !v[0].Quoted || !v[1].Quoted) return Fail("expected: \"start\" \"end\" TypeName");
     TBlockRec& b = *T.Links.Items(*n);
-    b.StartText = XmlToWide(v[0].Text);
-    b.EndText = XmlToWide(v[1].Text);
-    T.LinkNames[static_cast<size_t>(*n - 1)] = XmlToWide(v[2].Text);
+    b.StartText = DecodeUtf8(v[0].Text);
+    b.EndText = DecodeUtf8(v[1].Text);
+    T.LinkNames[static_cast<size_t>(*n - 1)] = DecodeUtf8(v[2].Text);
     for (size_t i = 3; i < v.size(); ++i) {
       const std::string& f = v[i].Text;
       if (f == "start-regex") b.StartRegex = 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sys/stat.h>
 
+#include "encoding/Unicode.h"
 #include "platform/AtomicFile.h"
 #include "settings/SettingsValues.h"
 #include "settings/WideText.h"
@@ -10,7 +11,7 @@
 namespace qarvin {
 namespace {
 
-std::string Utf8(std::u16string_view s) { return WideToXml(s); }
+std::string Utf8(std::u16string_view s) { return EncodeUtf8(s); }
 
 struct TStringWriter : pugi::xml_writer {
   std::string FOut;
@@ -82,7 +83,7 @@ const char* kPopupNames[3] = {"Default", "Shift", "Ctrl"};
 }  // namespace
 
 TSettingsError::TSettingsError(std::u16string message, std::u16string heading)
-    : std::runtime_error(WideToXml(message)), FMessage(std::move(message)), FHeading(std::move(heading)) {}
+    : std::runtime_error(EncodeUtf8(message)), FMessage(std::move(message)), FHeading(std::move(heading)) {}
 
 // ---- Document -----------------------------------------------------------------------------------
 
@@ -172,7 +173,7 @@ double AttrReal(pugi::xml_node node, const char* name, double def) {
   return a ? ReadReal(a.value(), def) : def;
 }
 
-std::u16string AttrText(pugi::xml_node node, const char* name) { return XmlToWide(node.attribute(name).value()); }
+std::u16string AttrText(pugi::xml_node node, const char* name) { return DecodeUtf8(node.attribute(name).value()); }
 
 static pugi::xml_attribute Attr(pugi::xml_node node, const char* name) {
   pugi::xml_attribute a = node.attribute(name);
@@ -190,7 +191,7 @@ void SetAttr(pugi::xml_node node, const char* name, std::u16string_view value) {
   Attr(node, name).set_value(Utf8(value).c_str());
 }
 
-std::u16string NodeText(pugi::xml_node node) { return XmlToWide(node.text().get()); }
+std::u16string NodeText(pugi::xml_node node) { return DecodeUtf8(node.text().get()); }
 
 void SetNodeText(pugi::xml_node node, std::u16string_view text) {
   // An empty text must stay an empty element rather than gain an empty text node.
@@ -495,7 +496,7 @@ void TSettings::WriteTabOptions(TSettingsDocument& doc, const TTabOptions& o) {
   SetAttr(n, "Width", o.Width);
   SetAttr(n, "DrawIcon", o.DrawIcon);
   SetAttr(n, "CloseButton", o.CloseButton);
-  SetAttr(n, "Action", o.Action ? XmlToWide(ActionName(*o.Action)) : std::u16string());
+  SetAttr(n, "Action", o.Action ? DecodeUtf8(ActionName(*o.Action)) : std::u16string());
 }
 
 bool TSettings::ReadReside(TSettingsDocument& doc) { return AttrBool(OptionNode(doc, "Reside"), "Reside", false); }
@@ -581,7 +582,7 @@ void TSettings::WriteFileTypes(TSettingsDocument& doc, const std::vector<std::u1
 TMenuEntries TSettings::ReadEntries(pugi::xml_node node) {
   TMenuEntries entries;
   for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_element) entries.push_back(FindAction(XmlToWide(c.name()), true));
+    if (c.type() == pugi::node_element) entries.push_back(FindAction(DecodeUtf8(c.name()), true));
   return entries;
 }
 
@@ -625,7 +626,7 @@ std::vector<TKeyEntry> TSettings::ReadKeys(TSettingsDocument& doc) {
   pugi::xml_node n = FindNode(doc.Root(), "Keys");
   for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
     if (c.type() != pugi::node_element || !c.attribute("Key")) continue;
-    keys.push_back({FindAction(XmlToWide(c.name()), false), AttrInt(c, "Key", 0)});
+    keys.push_back({FindAction(DecodeUtf8(c.name()), false), AttrInt(c, "Key", 0)});
   }
   return keys;
 }
@@ -939,7 +940,7 @@ void TSettings::PruneMarks(TSettingsDocument& doc, double now) {
 std::vector<std::u16string> TSettings::LayoutNames(TSettingsDocument& doc) {
   std::vector<std::u16string> names;
   for (pugi::xml_node c = FindNode(FindNode(doc.Root(), "Common"), "DockWindow").first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_element) names.push_back(XmlToWide(c.name()));
+    if (c.type() == pugi::node_element) names.push_back(DecodeUtf8(c.name()));
   return names;
 }
 

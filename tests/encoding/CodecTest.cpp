@@ -179,6 +179,37 @@ TEST(Codecs, Utf32SurrogatesAndLoneUnits) {
   EXPECT_EQ(EncodedSize(text, 12000, 2), 4 * 4 + 4);  // code units, not code points
 }
 
+// The program has one UTF-8 converter (documents and settings alike): its output is always
+// well-formed UTF-8, and ill-formed input decodes to U+FFFD one byte at a time.
+TEST(Codecs, Utf8IsAlwaysWellFormed) {
+  const char16_t hi = 0xD83D, lo = 0xDE00;
+  const struct { std::u16string Text; std::string Bytes; bool Lossless; } encodes[] = {
+      {{hi, lo}, "\xF0\x9F\x98\x80", true},
+      {{u'a', hi, u'b'}, "a\xEF\xBF\xBD" "b", false},
+      {{u'a', lo}, "a\xEF\xBF\xBD", false},
+      {{lo, hi}, "\xEF\xBF\xBD\xEF\xBF\xBD", false},
+      {{hi}, "\xEF\xBF\xBD", false},
+      {u"\uFFFD", "\xEF\xBF\xBD", true},
+  };
+  for (const auto& c : encodes) {
+    EXPECT_EQ(EncodeUtf8(c.Text), c.Bytes);
+    EXPECT_EQ(Utf8Length(c.Text), c.Bytes.size());
+    EXPECT_EQ(HasLoneSurrogate(c.Text), !c.Lossless);
+    EXPECT_EQ(CanEncode(c.Text, 65001), c.Lossless);
+    EXPECT_EQ(CanEncode(c.Text, 65002), c.Lossless);
+    if (c.Lossless) EXPECT_EQ(DecodeUtf8(c.Bytes), c.Text);
+  }
+  const struct { std::string Bytes; std::u16string Text; } decodes[] = {
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate is not UTF-8
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},              // overlong
+      {"\xE3\x81", u"\uFFFD\uFFFD"},              // cut off
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+      {"\xF5x", u"\uFFFDx"},
+      {"\xE3\x81\x82", u"\u3042"},
+  };
+  for (const auto& c : decodes) EXPECT_EQ(DecodeUtf8(c.Bytes), c.Text) << c.Bytes;
+}
+
 TEST(Codecs, RandomBytesNeverBreakADecoder) {
   std::mt19937 rng(20261215);
   for (int round = 0; round < 300; ++round) {

@@ -429,6 +429,25 @@ TEST_F(TextFileTest, OtherCodePageQuestions) {
   EXPECT_TRUE(FDialog.Done());
 }
 
+// A lone surrogate cannot be written as UTF-8: the save asks before U+FFFD takes its place.
+TEST_F(TextFileTest, Utf8SaveAsksBeforeALoneSurrogateIsReplaced) {
+  Write("s.txt", "old");
+  const std::u16string text{u'a', char16_t(0xD800), u'b'};
+  for (TModalResult answer : {TModalResult::No, TModalResult::Yes}) {
+    FDialog.Expect(u"ユニコード文字が含まれています。", answer);
+    TSaveRec rec;
+    rec.Text = text;
+    rec.CodePage = 65001;
+    rec.RetCode = 2;
+    EXPECT_EQ(SaveTextFile(Path("s.txt"), rec), answer == TModalResult::Yes);
+    EXPECT_EQ(rec.Cancelled, answer == TModalResult::No);
+    EXPECT_EQ(Read("s.txt"), answer == TModalResult::Yes ? "a\xEF\xBF\xBD" "b" : "old");
+    EXPECT_NE(FDialog.Asked().back().Message.find(u"UTF-8に変換できない文字が含まれています。"),
+              std::u16string::npos);
+  }
+  EXPECT_TRUE(FDialog.Done());
+}
+
 TEST_F(TextFileTest, WithoutADialogServiceTheCautiousAnswerHolds) {
   TWideMessageDlgScope none(nullptr);
   Write("n.txt", "old");

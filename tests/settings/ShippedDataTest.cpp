@@ -5,12 +5,12 @@
 #include <set>
 
 #include "TestUtil.h"
+#include "encoding/Unicode.h"
 #include "settings/FoundList.h"
 #include "settings/ProfileFile.h"
 #include "settings/ProfileSource.h"
 #include "settings/Settings.h"
 #include "settings/SettingsValues.h"
-#include "settings/WideText.h"
 #include "syntax/ParseSource.h"
 #include "syntax/StringParser.h"
 
@@ -34,7 +34,7 @@ std::map<std::u16string, std::unique_ptr<TFoundation>> ShippedSources() {
     std::string error;
     EXPECT_TRUE(ParseProfileSource(test::ReadFile(entry.path().string()), *t, error))
         << entry.path() << ":" << error;
-    t->Options.TypeName = XmlToWide(entry.path().stem().string());
+    t->Options.TypeName = DecodeUtf8(entry.path().stem().string());
     types[t->Options.TypeName] = std::move(t);
   }
   return types;
@@ -65,7 +65,7 @@ TEST(ShippedSettings, EveryNamedCommandExistsAndTheKeyMapIsComplete) {
       {"ActClose", kCtrlKey | 'W'},   {"ActNextDoc", kCtrlKey | 0x09},   {"ActShowHelp", 0x70}};
   for (const auto& [name, key] : expected) EXPECT_EQ(keys[name], key) << name;
 
-  for (const auto& m : s.Macros) EXPECT_TRUE(fs::exists(kData / "Macros" / WideToXml(m.Src))) << WideToXml(m.Src);
+  for (const auto& m : s.Macros) EXPECT_TRUE(fs::exists(kData / "Macros" / EncodeUtf8(m.Src))) << EncodeUtf8(m.Src);
   EXPECT_TRUE(fs::exists(kData / "Events/Events.js"));
   for (const char* folder : {"XML", "Complete", "Macros", "Projects", "Events", "filetypes-src"})
     EXPECT_TRUE(fs::is_directory(kData / folder)) << folder;
@@ -82,7 +82,7 @@ TEST(ShippedProfiles, EveryTypeLoadsRoundTripsAndLinks) {
   fs::create_directories(dir.Path() / "FileType");
   TFoundList written;
   for (const auto& name : order) {
-    ASSERT_TRUE(sources.count(name)) << WideToXml(name);
+    ASSERT_TRUE(sources.count(name)) << EncodeUtf8(name);
     auto copy = std::make_unique<TFoundation>();
     copy->Assign(*sources[name]);
     copy->Options.TypeName = name;
@@ -101,9 +101,9 @@ TEST(ShippedProfiles, EveryTypeLoadsRoundTripsAndLinks) {
     const TFoundation& loaded = *list.Profile(i);
     TFoundation& source = *sources[order[i]];
     source.ReserveList.BuildHash();  // as loading does
-    EXPECT_EQ(WriteProfile(loaded), WriteProfile(source)) << WideToXml(order[i]);
+    EXPECT_EQ(WriteProfile(loaded), WriteProfile(source)) << EncodeUtf8(order[i]);
     for (size_t n = 0; n < 5; ++n)
-      if (!loaded.LinkNames[n].empty()) EXPECT_NE(loaded.LinkedTypes[n], nullptr) << WideToXml(loaded.LinkNames[n]);
+      if (!loaded.LinkNames[n].empty()) EXPECT_NE(loaded.LinkedTypes[n], nullptr) << EncodeUtf8(loaded.LinkNames[n]);
     if (!loaded.Options.Extensions.empty()) EXPECT_FALSE(loaded.Options.DefaultExt.empty());
   }
   const TFoundation* html = list.FindProfile(u"HTML");
@@ -119,7 +119,7 @@ TEST(ShippedProfiles, EveryTypeLoadsRoundTripsAndLinks) {
       {u"index.html", u"HTML"},  {u"site.css", u"CSS"},     {u"pom.xml", u"XML"},       {u"README.md", u"Markdown"},
       {u"my.ini", u"INI"},       {u"Makefile", u"Makefile"}, {u"unknown.bin", u"Text"}};
   for (const auto& c : choices)
-    EXPECT_EQ(list.Profile(list.ProfileIndexForFile(c.file))->Options.TypeName, c.type) << WideToXml(c.file);
+    EXPECT_EQ(list.Profile(list.ProfileIndexForFile(c.file))->Options.TypeName, c.type) << EncodeUtf8(c.file);
 }
 
 TEST(ShippedProfiles, TheBuildMadeTheDataFolder) {
