@@ -1,104 +1,36 @@
 // Detection, decoding and encoding of a generated Japanese file (default 100 MB of Shift-JIS; set
-// QARVIN_BENCH_MB to change it) in Shift-JIS, EUC-JP, ISO-2022-JP, UTF-8 and UTF-16, side by side
-// with iconv and nkf on the same bytes in one run. Prints the ratios and the peak memory of a load.
+// QARVIN_BENCH_MB to change it) in Shift-JIS, EUC-JP, ISO-2022-JP, UTF-8 and UTF-16.
+// Decoding and encoding are compared with iconv(3) in this process on the same bytes in memory; a
+// whole load (read, detect, decode, line ends) is compared with the iconv and nkf programs converting
+// the same file, whose own CPU time is reported beside their wall time. Every figure is the median of
+// at least 5 runs (QARVIN_BENCH_REPETITIONS); the ratios and the peak memory of a load are printed last.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <iconv.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <random>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchText.h"
 #include "encoding/Detect.h"
 #include "encoding/Jis.h"
 #include "encoding/TextFile.h"
 #include "encoding/Unicode.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace qarvin;
-
-// ---- generated data ----
-
-const char16_t* const kJapaneseFragments[] = {
-    u"吾輩は猫である。名前はまだ無い。",
-    u"どこで生れたかとんと見当がつかぬ。",
-    u"何でも薄暗いじめじめした所でニャーニャー泣いていた事だけは記憶している。",
-    u"国境の長いトンネルを抜けると雪国であった。",
-    u"夜の底が白くなった。信号所に汽車が止まった。",
-    u"設定ファイルを読み込んで、文字コードを自動判別します。",
-    u"全角英数字ＡＢＣ１２３と記号「」『』【】※→を含む行。",
-    u"東京都千代田区丸の内一丁目、電話番号０３（１２３４）５６７８。",
-};
-const char16_t* const kAsciiFragments[] = {
-    u"int main(int argc, char** argv) { return 0; }",
-    u"for (std::size_t i = 0; i < n; ++i) sum += a[i];",
-    u"// TODO: handle the error case and log it",
-    u"SELECT id, name FROM users WHERE age > 20;",
-    u"The quick brown fox jumps over the lazy dog.",
-};
-const char16_t* const kHalfKanaFragments[] = {
-    u"ｶﾀｶﾅﾃﾞｽ", u"ﾊﾝｶｸｶﾅ ﾃｽﾄ", u"ｺﾝﾋﾟｭｰﾀ", u"ﾃﾞｰﾀﾍﾞｰｽ",
-};
-
-// Lines of about 60 characters, Japanese and ASCII mixed, some half-width katakana, CR LF ends.
-std::u16string GenerateText(std::size_t targetSjisBytes) {
-  std::mt19937 rng(4242);
-  std::u16string text;
-  text.reserve(targetSjisBytes);
-  std::size_t sjis = 0;
-  std::u16string line;
-  while (sjis < targetSjisBytes) {
-    line.clear();
-    while (line.size() < 55) {
-      const unsigned pick = rng() % 10;
-      if (pick < 5) line += kJapaneseFragments[rng() % std::size(kJapaneseFragments)];
-      else if (pick < 9) line += kAsciiFragments[rng() % std::size(kAsciiFragments)];
-      else line += kHalfKanaFragments[rng() % std::size(kHalfKanaFragments)];
-      line += u' ';
-    }
-    if (line.size() > 60) line.resize(60);
-    line += u"\r\n";
-    sjis += ShiftJisLength(line);
-    text += line;
-  }
-  return text;
-}
-
-std::string DataDir() {
-  const char* env = std::getenv("QARVIN_BENCH_DATA");
-  std::string dir = env ? env : "build/bench-data";
-  ::mkdir(dir.c_str(), 0755);
-  return dir;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using namespace qarvin::bench;
 
 struct TFormat {
   const char* Name;
   const char* File;
-  const char* IconvFrom;
-  const char* NkfInput;  // nullptr: nkf does not do this job
+  const char* IconvName;  // for iconv(3) and the iconv program
+  const char* NkfInput;   // nullptr: nkf does not read this form
   int CodePage;
 };
 
@@ -111,8 +43,8 @@ const TFormat kFormats[] = {
 };
 
 struct TData {
-  std::u16string Text;       // as loaded (LF line ends)
-  std::u16string TextJis;    // half-width katakana made full width, as a JIS save does
+  std::u16string Text;     // as loaded (LF line ends)
+  std::u16string TextJis;  // half-width katakana made full width, as a JIS save does (LF)
   std::map<std::string, std::string> Bytes;  // by format name
   std::map<std::string, std::string> Paths;
 };
@@ -120,65 +52,80 @@ struct TData {
 TData& Data() {
   static TData data = [] {
     TData d;
-    const char* mbEnv = std::getenv("QARVIN_BENCH_MB");
-    const std::size_t mb = mbEnv ? std::strtoul(mbEnv, nullptr, 10) : 100;
-    const std::u16string crlf = GenerateText(mb * 1000 * 1000);
+    const std::size_t mb = DataMegabytes();
+    const std::u16string crlf = GenerateJapaneseText(mb * 1000 * 1000);
+    const std::u16string crlfJis = HanKanaToZenKana(crlf);
     d.Text = ConvertRetCode(crlf, RetCodeLf);
-    d.TextJis = HanKanaToZenKana(crlf);
-    const std::string dir = DataDir();
+    d.TextJis = ConvertRetCode(crlfJis, RetCodeLf);
+    const std::string dir = DataFolder();
     for (const TFormat& f : kFormats) {
       const std::string path = dir + "/" + std::to_string(mb) + "mb-" + f.File;
-      std::string bytes = EncodeBytes(f.CodePage == 50220 ? d.TextJis : crlf, f.CodePage);
+      std::string bytes = EncodeBytes(f.CodePage == 50220 ? crlfJis : crlf, f.CodePage);
       WriteFile(path, bytes);
       d.Bytes[f.Name] = std::move(bytes);
       d.Paths[f.Name] = path;
     }
-    // The tools encode JIS from a UTF-16 file of the text a JIS save writes (no half-width kana).
-    d.Paths["UTF-16-JIS"] = dir + "/" + std::to_string(mb) + "mb-utf16-jis.txt";
-    d.Bytes["UTF-16-JIS"] = EncodeBytes(d.TextJis, 1200);
-    WriteFile(d.Paths["UTF-16-JIS"], d.Bytes["UTF-16-JIS"]);
-    d.TextJis = ConvertRetCode(d.TextJis, RetCodeLf);
     return d;
   }();
   return data;
 }
 
-// ---- external tools ----
+// ---- iconv(3) in this process ----
 
-bool HaveTool(const char* name) {
-  const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
+// Converts In with an open descriptor into a fresh buffer of OutCapacity bytes, as a decoder that
+// writes its own output would; returns the bytes written, or -1.
+long long IconvOnce(iconv_t cd, const char* in, std::size_t size, std::size_t outCapacity) {
+  std::unique_ptr<char[]> out(new char[outCapacity]);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char* src = const_cast<char*>(in);
+  std::size_t srcLeft = size;
+  char* dst = out.get();
+  std::size_t dstLeft = outCapacity;
+  if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1)) return -1;
+  if (iconv(cd, nullptr, nullptr, &dst, &dstLeft) == static_cast<std::size_t>(-1)) return -1;
+  benchmark::DoNotOptimize(out.get());
+  return static_cast<long long>(outCapacity - dstLeft);
 }
 
-// Runs a shell command line and waits; output goes where the command line sends it.
-void RunShell(const std::string& cmd, benchmark::State& state) {
-  pid_t pid;
-  const char* argv[] = {"/bin/sh", "-c", cmd.c_str(), nullptr};
-  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
-    state.SkipWithError("spawn failed");
+void IconvBenchmark(benchmark::State& state, const char* to, const char* from, const char* in, std::size_t size,
+                    std::size_t outCapacity) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    state.SkipWithError("iconv_open failed");
     return;
   }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError(("failed: " + cmd).c_str());
+  for (auto _ : state)
+    if (IconvOnce(cd, in, size, outCapacity) < 0) state.SkipWithError("iconv failed");
+  iconv_close(cd);
 }
 
 // ---- benchmarks ----
-
-int Iterations() {
-  const char* env = std::getenv("QARVIN_BENCH_ITERATIONS");
-  return env ? std::atoi(env) : 3;
-}
 
 void SetBytes(benchmark::State& state, std::size_t n) {
   state.SetBytesProcessed(static_cast<std::int64_t>(n) * state.iterations());
 }
 
-void Register(const std::string& name, std::function<void(benchmark::State&)> fn) {
-  benchmark::RegisterBenchmark(name.c_str(), fn)
-      ->Iterations(Iterations())
-      ->UseRealTime()
+benchmark::internal::Benchmark* Register(const std::string& name, std::function<void(benchmark::State&)> fn) {
+  return benchmark::RegisterBenchmark(name.c_str(), fn)
+      ->Iterations(1)
+      ->Repetitions(Repetitions())
+      ->ReportAggregatesOnly(true)
       ->Unit(benchmark::kMillisecond);
+}
+
+// A peer program converting the file: its wall time is the measured time, its own CPU time a counter.
+void RegisterProgram(const std::string& name, std::vector<std::string> argv, const std::string& format) {
+  Register(name, [argv, format](benchmark::State& state) {
+    double cpu = 0;
+    for (auto _ : state) {
+      const TChildRun run = RunChild(argv);
+      if (!run.Ok) state.SkipWithError("the program failed");
+      state.SetIterationTime(run.WallSeconds);
+      cpu += run.CpuSeconds;
+    }
+    state.counters["child_cpu_ms"] = benchmark::Counter(cpu * 1e3 / static_cast<double>(state.iterations()));
+    SetBytes(state, Data().Bytes[format].size());
+  })->UseManualTime();
 }
 
 void RegisterAll() {
@@ -190,7 +137,7 @@ void RegisterAll() {
       for (auto _ : state)
         benchmark::DoNotOptimize(DetectCodePage(reinterpret_cast<const unsigned char*>(b.data()), b.size(), 0));
       SetBytes(state, b.size());
-    });
+    })->UseRealTime();
     Register(n + "/decode/qarvin", [n, cp = f.CodePage](benchmark::State& state) {
       const std::string& b = Data().Bytes[n];
       for (auto _ : state) {
@@ -198,7 +145,12 @@ void RegisterAll() {
         benchmark::DoNotOptimize(text.data());
       }
       SetBytes(state, b.size());
-    });
+    })->UseRealTime();
+    Register(n + "/decode/iconv3", [n, from = f.IconvName](benchmark::State& state) {
+      const std::string& b = Data().Bytes[n];
+      IconvBenchmark(state, "UTF-16LE", from, b.data(), b.size(), 2 * b.size() + 16);
+      SetBytes(state, b.size());
+    })->UseRealTime();
     Register(n + "/load/qarvin", [n](benchmark::State& state) {
       for (auto _ : state) {
         TLoadRec rec;
@@ -206,20 +158,12 @@ void RegisterAll() {
         benchmark::DoNotOptimize(rec.Text.data());
       }
       SetBytes(state, Data().Bytes[n].size());
-    });
+    })->UseRealTime();
     if (haveIconv)
-      Register(n + "/decode/iconv", [n, from = f.IconvFrom](benchmark::State& state) {
-        const std::string cmd = std::string("iconv -f ") + from + " -t UTF-16LE '" + Data().Paths[n] + "' > /dev/null";
-        for (auto _ : state) RunShell(cmd, state);
-        SetBytes(state, Data().Bytes[n].size());
-      });
+      RegisterProgram(n + "/load/iconv", {"iconv", "-f", f.IconvName, "-t", "UTF-16LE", Data().Paths[n]}, n);
     if (haveNkf && f.NkfInput)
-      Register(n + "/decode/nkf", [n, in = f.NkfInput](benchmark::State& state) {
-        const std::string cmd = std::string("nkf ") + in + " -w16L -x '" + Data().Paths[n] + "' > /dev/null";
-        for (auto _ : state) RunShell(cmd, state);
-        SetBytes(state, Data().Bytes[n].size());
-      });
-    // Encoding: from the UTF-16 text in memory; the tools read the UTF-16LE file.
+      RegisterProgram(n + "/load/nkf", {"nkf", f.NkfInput, "-w16L", "-x", Data().Paths[n]}, n);
+    // Encoding: from the UTF-16 text in memory, both sides.
     Register(n + "/encode/qarvin", [n, cp = f.CodePage](benchmark::State& state) {
       const std::u16string& text = cp == 50220 ? Data().TextJis : Data().Text;
       for (auto _ : state) {
@@ -227,40 +171,42 @@ void RegisterAll() {
         benchmark::DoNotOptimize(bytes.data());
       }
       SetBytes(state, Data().Bytes[n].size());
-    });
-    if (haveIconv && f.CodePage != 1200)
-      Register(n + "/encode/iconv", [to = f.IconvFrom, source = f.CodePage == 50220 ? "UTF-16-JIS" : "UTF-16"](benchmark::State& state) {
-        const std::string cmd = std::string("iconv -f UTF-16 -t ") + to + " '" + Data().Paths[source] + "' > /dev/null";
-        for (auto _ : state) RunShell(cmd, state);
-        SetBytes(state, Data().Bytes["UTF-16"].size());
-      });
-    if (haveNkf && f.NkfInput && f.CodePage != 1200) {
-      const char* out = f.CodePage == 932 ? "-s" : f.CodePage == 51932 ? "-e" : f.CodePage == 50220 ? "-j" : "-w";
-      Register(n + "/encode/nkf", [out, source = f.CodePage == 50220 ? "UTF-16-JIS" : "UTF-16"](benchmark::State& state) {
-        const std::string cmd = std::string("nkf -W16L ") + out + " -x '" + Data().Paths[source] + "' > /dev/null";
-        for (auto _ : state) RunShell(cmd, state);
-        SetBytes(state, Data().Bytes["UTF-16"].size());
-      });
-    }
+    })->UseRealTime();
+    if (f.CodePage != 1200)
+      Register(n + "/encode/iconv3", [n, to = f.IconvName, cp = f.CodePage](benchmark::State& state) {
+        const std::u16string& text = cp == 50220 ? Data().TextJis : Data().Text;
+        IconvBenchmark(state, to, "UTF-16LE", reinterpret_cast<const char*>(text.data()), text.size() * 2,
+                       text.size() * 4 + 64);
+        SetBytes(state, Data().Bytes[n].size());
+      })->UseRealTime();
   }
 }
 
 // ---- reporting ----
 
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
+class TMedianReporter : public benchmark::ConsoleReporter {
+ public:
+  // Colours only on a terminal: logs stay plain.
+  TMedianReporter() : ConsoleReporter(::isatty(1) ? OO_Defaults : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred) FTimes[r.run_name.function_name] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) {
+      if (r.error_occurred || r.aggregate_name != "median") continue;
+      const std::string name = r.run_name.function_name;
+      FTimes[name] = r.GetAdjustedRealTime();
+      const auto cpu = r.counters.find("child_cpu_ms");
+      if (cpu != r.counters.end()) FChildCpu[name] = cpu->second.value;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
-  double Time(const std::string& name) const {
-    const auto it = FTimes.find(name);
-    return it == FTimes.end() ? 0 : it->second;
-  }
+  double Time(const std::string& name) const { return Find(FTimes, name); }
+  double ChildCpu(const std::string& name) const { return Find(FChildCpu, name); }
 
-private:
-  std::map<std::string, double> FTimes;
+ private:
+  static double Find(const std::map<std::string, double>& m, const std::string& name) {
+    const auto it = m.find(name);
+    return it == m.end() ? 0 : it->second;
+  }
+  std::map<std::string, double> FTimes, FChildCpu;
 };
 
 std::size_t StatusKb(const char* key) {
@@ -301,25 +247,39 @@ void ReportPeakMemory(const std::string& format) {
               double(result[0]) <= limit ? "ok" : "OVER");
 }
 
-void PrintRatios(const TRatioReporter& rep) {
-  std::printf("\nRatios (tool time / our time; above 1 = we are faster), same bytes, same run:\n");
-  std::printf("%-8s %-8s %10s %10s %10s %8s %8s\n", "format", "op", "qarvin ms", "iconv ms", "nkf ms",
-              "iconv/x", "nkf/x");
+double Ratio(double peer, double ours) { return peer > 0 && ours > 0 ? peer / ours : 0.0; }
+
+void PrintRatios(const TMedianReporter& rep) {
+  std::printf("\nMedians of %d runs, same bytes, same run; ratio = peer / ours (above 1: we are faster).\n",
+              Repetitions());
+  std::printf("\nIn memory, against iconv(3) in this process:\n");
+  std::printf("%-8s %-7s %10s %10s %7s\n", "format", "op", "qarvin ms", "iconv3 ms", "ratio");
   for (const TFormat& f : kFormats) {
     const std::string n = f.Name;
-    for (const char* op : {"load", "decode", "encode"}) {
-      const double ours = rep.Time(n + "/" + op + "/qarvin");
-      const std::string toolOp = std::string(op) == "load" ? "decode" : op;
-      const double iconv = rep.Time(n + "/" + toolOp + "/iconv");
-      const double nkf = rep.Time(n + "/" + toolOp + "/nkf");
+    for (const char* op : {"decode", "encode"}) {
+      const double ours = rep.Time(n + "/" + op + "/qarvin"), peer = rep.Time(n + "/" + op + "/iconv3");
       if (ours <= 0) continue;
-      std::printf("%-8s %-8s %10.1f %10.1f %10.1f %8.2f %8.2f\n", n.c_str(), op, ours, iconv, nkf,
-                  iconv > 0 ? iconv / ours : 0.0, nkf > 0 ? nkf / ours : 0.0);
+      if (peer > 0) std::printf("%-8s %-7s %10.1f %10.1f %7.2f\n", n.c_str(), op, ours, peer, Ratio(peer, ours));
+      else std::printf("%-8s %-7s %10.1f %10s %7s\n", n.c_str(), op, ours, "-", "-");
     }
-    const double detect = rep.Time(n + "/detect/qarvin");
-    const double iconv = rep.Time(n + "/decode/iconv");
-    if (detect > 0 && iconv > 0)
-      std::printf("%-8s detect   %10.1f   = %.3f of iconv's decoding time\n", n.c_str(), detect, detect / iconv);
+    const double detect = rep.Time(n + "/detect/qarvin"), iconv = rep.Time(n + "/decode/iconv3");
+    if (f.CodePage == 1200)
+      std::printf("%-8s detect  %10.2f   (the byte-order mark decides)\n", n.c_str(), detect);
+    else if (detect > 0 && iconv > 0)
+      std::printf("%-8s detect  %10.1f   = %.3f of iconv(3)'s decoding time\n", n.c_str(), detect, detect / iconv);
+  }
+  std::printf("\nA whole load from the file (ours: read, detect, decode, CR LF to LF; the programs: start, read,\n"
+              "convert to UTF-16LE, write to /dev/null), wall time and the program's own CPU time:\n");
+  std::printf("%-8s %10s %10s %10s %7s %10s %10s %7s\n", "format", "qarvin ms", "iconv ms", "iconv cpu",
+              "ratio", "nkf ms", "nkf cpu", "ratio");
+  for (const TFormat& f : kFormats) {
+    const std::string n = f.Name;
+    const double ours = rep.Time(n + "/load/qarvin");
+    const double iconv = rep.Time(n + "/load/iconv"), nkf = rep.Time(n + "/load/nkf");
+    if (ours <= 0) continue;
+    std::printf("%-8s %10.1f %10.1f %10.1f %7.2f %10.1f %10.1f %7.2f\n", n.c_str(), ours, iconv,
+                rep.ChildCpu(n + "/load/iconv"), Ratio(iconv, ours), nkf, rep.ChildCpu(n + "/load/nkf"),
+                Ratio(nkf, ours));
   }
   std::printf("\n");
   for (const char* f : {"SJIS", "UTF-8"}) ReportPeakMemory(f);
@@ -332,7 +292,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Data();  // generate (and write) the files before any timing
   RegisterAll();
-  TRatioReporter reporter;
+  TMedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintRatios(reporter);
   benchmark::Shutdown();

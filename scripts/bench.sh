@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, makes a release build with the benchmarks and runs them.
+# Installs what is missing, makes a release build with the benchmarks and runs every benchmark
+# program to its end, each from a working folder of its own (none depends on where it is started).
 # Extra arguments go to every benchmark program (for example --benchmark_filter=Rewrap).
+# Exits non-zero when any program failed, after all of them have run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -12,8 +14,28 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DQARVIN_TESTS=OFF -DQARVIN_BENCH=ON -DQARVIN_GUI=ON
 cmake --build "$build" -j "$(nproc)"
 
-for b in "$build"/bench/bench_*; do
-  [ -x "$b" ] || continue
-  echo "== $(basename "$b")"
-  "$b" "$@"
+failed=()
+ran=0
+for b in "$here/$build"/bench/bench_*; do
+  [ -f "$b" ] && [ -x "$b" ] || continue
+  name=$(basename "$b")
+  echo "== $name"
+  ran=$((ran + 1))
+  # A crash or a failed check stops this program only; the others still run.
+  status=0
+  (cd "$(dirname "$b")" && "$b" "$@") || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "== $name failed (exit status $status)" >&2
+    failed+=("$name")
+  fi
 done
+
+if [ "$ran" -eq 0 ]; then
+  echo "bench: no benchmark program was built" >&2
+  exit 1
+fi
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "bench: ${#failed[@]} of $ran programs failed: ${failed[*]}" >&2
+  exit 1
+fi
+echo "bench: all $ran programs ran to their end"
