@@ -235,6 +235,15 @@ TBaseStrings& WrappedModel() {
   return *m;
 }
 
+// Nanoseconds per call of Fn(i), averaged over a batch of calls (a single lookup is below the clock's
+// resolution).
+template <typename F>
+double AverageNs(int Calls, F&& Fn) {
+  auto t0 = Clock::now();
+  for (int i = 0; i < Calls; ++i) Fn(i);
+  return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / Calls;
+}
+
 // Median microseconds of Reps calls of Fn.
 template <typename F>
 double MedianUs(int Reps, F&& Fn) {
@@ -258,19 +267,32 @@ void LineIndexBench(benchmark::State& state) {
   TBaseStrings& m = WrappedModel();
   const int lastRow = m.RowCount() - 1;
   const int lastLine = LinesBeforeByWalk(m, lastRow);
-  double toRow = 0, toLine = 0, count = 0;
-  int row = 0, line = 0, lines = 0;
+  double toRow = 0, toPoint = 0, toLine = 0, count = 0, walk = 0;
+  int row = 0, pointRow = 0, line = 0, lines = 0, walked = 0;
+  const int calls = 1'000'000;
   for (auto _ : state) {
-    toRow = MedianUs(21, [&] { row = m.LineColToPoint(0, lastLine).Row; });
-    toLine = MedianUs(21, [&] { line = LinesBeforeByWalk(m, lastRow); });
-    count = MedianUs(21, [&] { lines = LinesBeforeByWalk(m, m.RowCount()) + 1; });
+    // The argument alternates with its neighbour so that no call can be hoisted out of the batch.
+    toRow = AverageNs(calls, [&](int i) { benchmark::DoNotOptimize(row = m.LineToRow(lastLine - (i & 1))); });
+    toPoint = AverageNs(calls, [&](int i) {
+      benchmark::DoNotOptimize(pointRow = m.LineColToPoint(i & 1, lastLine).Row);
+    });
+    toLine = AverageNs(calls, [&](int i) { benchmark::DoNotOptimize(line = m.RowToLine(lastRow - (i & 1))); });
+    count = AverageNs(calls, [&](int) { benchmark::DoNotOptimize(lines = m.LineCount()); });
+    // The recount every one of these took before the model kept the index.
+    walk = MedianUs(21, [&] { walked = LinesBeforeByWalk(m, m.RowCount()) + 1; });
   }
-  if (row != lastRow || line != lastLine || lines != lastLine + 1) state.SkipWithError("wrong line or row");
+  row = m.LineToRow(lastLine);
+  pointRow = m.LineColToPoint(0, lastLine).Row;
+  line = m.RowToLine(lastRow);
+  if (row != lastRow || pointRow != lastRow || line != lastLine || lines != lastLine + 1 || walked != lines)
+    state.SkipWithError("wrong line or row");
   state.counters["rows"] = m.RowCount();
   state.counters["lines"] = lines;
-  state.counters["line_to_row_us"] = toRow;
-  state.counters["row_to_line_us"] = toLine;
-  state.counters["line_count_us"] = count;
+  state.counters["line_to_row_ns"] = toRow;
+  state.counters["line_col_to_point_ns"] = toPoint;
+  state.counters["row_to_line_ns"] = toLine;
+  state.counters["line_count_ns"] = count;
+  state.counters["recount_us"] = walk;
 }
 
 // Enter at the end of the text, then the line count (what the gutter recomputes after every change of
@@ -288,10 +310,11 @@ void EnterLineCountBench(benchmark::State& state) {
     for (int i = 0; i < ops; ++i) {
       auto t0 = Clock::now();
       m.SetSelText(u"\n");
-      lines = LinesBeforeByWalk(m, m.RowCount()) + 1;
+      lines = m.LineCount();
       t.push_back(Us(Clock::now() - t0));
     }
-    if (lines != before + ops) state.SkipWithError("line count wrong after Enter");
+    if (lines != before + ops || LinesBeforeByWalk(m, m.RowCount()) + 1 != lines)
+      state.SkipWithError("line count wrong after Enter");
     for (int i = 0; i < ops; ++i) m.Undo();
     m.ClearUndo();
   }

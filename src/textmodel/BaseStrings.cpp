@@ -652,7 +652,7 @@ void TBaseStrings::BuildRowsFromBuffer() {
   TLineAttrList& rows = *FRows;
   rows.Clear();
   rows.Reserve(lines + lines / 64 + 16);
-  rows.ReserveLines(lines);
+  rows.ReserveLines(lines + lines / 64 + 16);
   TLineAttr base;
   base.Changed = 1;
   int start = 0;
@@ -1195,7 +1195,7 @@ void TBaseStrings::RewrapAll() {
   if (!WrapStampCurrent()) {
     int n = RowCount();
     auto fresh = std::make_unique<TLineAttrList>(n + n / 64 + 16);
-    fresh->ReserveLines(FRows->LineCount());
+    fresh->ReserveLines(FRows->LineCount() + FRows->LineCount() / 64 + 16);
     for (int i = 0; i < n;) {
       TLineAttr base = *FRows->Items(i);
       int offset = FRows->Offset(i);
