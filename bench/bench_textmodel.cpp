@@ -214,3 +214,120 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   return 0;
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// Logical lines of the 2-million-line document wrapped at 80 columns (so that rows and lines differ):
+// line -> row and row -> line of the last line, the line count, and Enter at the end of the text followed
+// by the line count the gutter asks for whenever the row count changes.
+
+namespace qarvin {
+namespace {
+
+TBaseStrings& WrappedModel() {
+  static std::unique_ptr<TBaseStrings> m = [] {
+    auto p = std::make_unique<TBaseStrings>();
+    SetUpModel(*p, 80);
+    p->SetText(Document());
+    p->ClearUndo();
+    p->ResetModified();
+    return p;
+  }();
+  return *m;
+}
+
+// Nanoseconds per call of Fn(i), averaged over a batch of calls (a single lookup is below the clock's
+// resolution).
+template <typename F>
+double AverageNs(int Calls, F&& Fn) {
+  auto t0 = Clock::now();
+  for (int i = 0; i < Calls; ++i) Fn(i);
+  return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / Calls;
+}
+
+// Median microseconds of Reps calls of Fn.
+template <typename F>
+double MedianUs(int Reps, F&& Fn) {
+  std::vector<double> t;
+  t.reserve(Reps);
+  for (int i = 0; i < Reps; ++i) {
+    auto t0 = Clock::now();
+    Fn();
+    t.push_back(Us(Clock::now() - t0));
+  }
+  return Median(std::move(t));
+}
+
+int LinesBeforeByWalk(const TBaseStrings& m, int Row) {
+  int n = 0;
+  for (int r = 0; r < Row; ++r) n += m.RowAttr(r)->RowEnd == 2;
+  return n;
+}
+
+void LineIndexBench(benchmark::State& state) {
+  TBaseStrings& m = WrappedModel();
+  const int lastRow = m.RowCount() - 1;
+  const int lastLine = LinesBeforeByWalk(m, lastRow);
+  double toRow = 0, toPoint = 0, toLine = 0, count = 0, walk = 0;
+  int row = 0, pointRow = 0, line = 0, lines = 0, walked = 0;
+  const int calls = 1'000'000;
+  for (auto _ : state) {
+    // The argument alternates with its neighbour so that no call can be hoisted out of the batch.
+    toRow = AverageNs(calls, [&](int i) { benchmark::DoNotOptimize(row = m.LineToRow(lastLine - (i & 1))); });
+    toPoint = AverageNs(calls, [&](int i) {
+      benchmark::DoNotOptimize(pointRow = m.LineColToPoint(i & 1, lastLine).Row);
+    });
+    toLine = AverageNs(calls, [&](int i) { benchmark::DoNotOptimize(line = m.RowToLine(lastRow - (i & 1))); });
+    count = AverageNs(calls, [&](int) { benchmark::DoNotOptimize(lines = m.LineCount()); });
+    // The recount every one of these took before the model kept the index.
+    walk = MedianUs(21, [&] { walked = LinesBeforeByWalk(m, m.RowCount()) + 1; });
+  }
+  row = m.LineToRow(lastLine);
+  pointRow = m.LineColToPoint(0, lastLine).Row;
+  line = m.RowToLine(lastRow);
+  if (row != lastRow || pointRow != lastRow || line != lastLine || lines != lastLine + 1 || walked != lines)
+    state.SkipWithError("wrong line or row");
+  state.counters["rows"] = m.RowCount();
+  state.counters["lines"] = lines;
+  state.counters["line_to_row_ns"] = toRow;
+  state.counters["line_col_to_point_ns"] = toPoint;
+  state.counters["row_to_line_ns"] = toLine;
+  state.counters["line_count_ns"] = count;
+  state.counters["recount_us"] = walk;
+}
+
+// Enter at the end of the text, then the line count (what the gutter recomputes after every change of
+// the row count); undone one by one afterwards.
+void EnterLineCountBench(benchmark::State& state) {
+  TBaseStrings& m = WrappedModel();
+  const int ops = 100;
+  std::vector<double> t;
+  int lines = 0;
+  for (auto _ : state) {
+    const int before = LinesBeforeByWalk(m, m.RowCount()) + 1;
+    m.SetAnchorPos(m.TextLength());
+    m.SelectNone();
+    t.clear();
+    for (int i = 0; i < ops; ++i) {
+      auto t0 = Clock::now();
+      m.SetSelText(u"\n");
+      lines = m.LineCount();
+      t.push_back(Us(Clock::now() - t0));
+    }
+    if (lines != before + ops || LinesBeforeByWalk(m, m.RowCount()) + 1 != lines)
+      state.SkipWithError("line count wrong after Enter");
+    for (int i = 0; i < ops; ++i) m.Undo();
+    m.ClearUndo();
+  }
+  state.counters["enter_and_count_median_us"] = Median(t);
+  state.counters["enter_and_count_max_us"] = *std::max_element(t.begin(), t.end());
+}
+
+const bool gLineIndexRegistered = [] {
+  auto once = [](benchmark::internal::Benchmark* b) { b->Iterations(1)->Unit(benchmark::kMillisecond); };
+  once(benchmark::RegisterBenchmark("LineIndex/last_line_wrap80", LineIndexBench));
+  once(benchmark::RegisterBenchmark("LineIndex/enter_at_end_with_line_count", EnterLineCountBench));
+  return true;
+}();
+
+}  // namespace
+}  // namespace qarvin

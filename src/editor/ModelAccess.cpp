@@ -15,16 +15,6 @@ constexpr int kBracketReach = 64 * 1024;
 
 }  // namespace
 
-int LogicalLineCount(const TBaseStrings& s) { return LogicalLinesBefore(s, s.RowCount()) + 1; }
-
-int LogicalLinesBefore(const TBaseStrings& s, int row) {
-  int n = 0;
-  row = std::min(row, s.RowCount());
-  for (int r = 0; r < row; ++r)
-    if (s.RowAttr(r)->RowEnd == 2) ++n;
-  return n;
-}
-
 std::vector<std::pair<int, uint32_t>> VertLinesOf(const TFoundation* type) {
   std::vector<std::pair<int, uint32_t>> lines;
   if (!type) return lines;

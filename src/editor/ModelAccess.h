@@ -61,10 +61,12 @@ inline std::pair<int, int> SelColsOf(const TBaseStrings& s, int row) {
   return {c.X, c.Y};
 }
 
-// Logical lines of the text (rows that end with a line end, plus one).
-int LogicalLineCount(const TBaseStrings& s);
-// Logical lines that end before Row.
-int LogicalLinesBefore(const TBaseStrings& s, int row);
+// Logical lines of the text, and the line a row belongs to (the model keeps the index: no row walk).
+inline int LogicalLineCount(const TBaseStrings& s) { return s.LineCount(); }
+inline int LineOfRow(const TBaseStrings& s, int row) { return s.RowToLine(row); }
+// The first and the last row of the logical line that Row belongs to.
+inline int LineFirstRowOf(const TBaseStrings& s, int row) { return s.LineToRow(s.RowToLine(row)); }
+inline int LineLastRowOf(const TBaseStrings& s, int row) { return s.LineLastRow(s.RowToLine(row)); }
 
 // ---- the file type
 std::vector<std::pair<int, uint32_t>> VertLinesOf(const TFoundation* type);

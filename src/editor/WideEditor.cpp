@@ -107,33 +107,8 @@ void TWideEditor::RaiseChanged() {
   if (FLinkedTo && FLinkedTo->OnChanged) FLinkedTo->OnChanged(this);
 }
 
-int TWideEditor::LinesBeforeRow(int row) const {
-  const TBaseStrings& s = *FStrings;
-  row = std::clamp(row, 0, s.RowCount());
-  if (FLineCacheRow < 0 || FLineCacheRow > s.RowCount()) {
-    FLineCacheRow = 0;
-    FLineCacheCount = 0;
-  }
-  // Walk from the cached row, whichever way is shorter than from the top.
-  if (row < FLineCacheRow && row < FLineCacheRow - row) {
-    FLineCacheRow = 0;
-    FLineCacheCount = 0;
-  }
-  while (FLineCacheRow < row) {
-    if (s.RowAttr(FLineCacheRow)->RowEnd == 2) ++FLineCacheCount;
-    ++FLineCacheRow;
-  }
-  while (FLineCacheRow > row) {
-    --FLineCacheRow;
-    if (s.RowAttr(FLineCacheRow)->RowEnd == 2) --FLineCacheCount;
-  }
-  return FLineCacheCount;
-}
-
 void TWideEditor::ModelChanged() {
   TBaseStrings& s = *FStrings;
-  // Rows at or after the first changed one may have moved: the cached count holds only above it.
-  if (DirtyFirst(s) <= FLineCacheRow) FLineCacheRow = -1;
   const bool selected = s.AnchorPos() != s.CaretPos();
   if (selected != FWasSelected) {
     FWasSelected = selected;
@@ -157,11 +132,8 @@ void TWideEditor::ModelChanged() {
   if (rowCountChanged) {
     InvalidateAll();
   } else {
-    int first = DirtyFirst(s), last = DirtyLast(s);
     // A re-wrapped row may push its continuation rows down: repaint them too.
-    const int rows = s.RowCount();
-    while (last + 1 < rows && s.RowAttr(last)->RowEnd == 1) ++last;
-    InvalidateRows(first, last);
+    InvalidateRows(DirtyFirst(s), std::max(DirtyLast(s), LineLastRowOf(s, DirtyLast(s))));
     if (!FOptions.RowNumbers && FShowLeftBar) viewport()->update(0, 0, LB() + LM() + 3, ClientHeight());
   }
   UpdateCaret();
@@ -193,9 +165,8 @@ void TWideEditor::ModelRewrap() {
   if (parser) {
     TBaseStrings& s = *FStrings;
     const int rows = s.RowCount();
-    int first = LogicalLineStartRow(std::clamp(DirtyFirst(s), 0, rows - 1));
-    int last = std::clamp(DirtyLast(s), 0, rows - 1);
-    while (last + 1 < rows && s.RowAttr(last)->RowEnd == 1) ++last;
+    const int first = LineFirstRowOf(s, std::clamp(DirtyFirst(s), 0, rows - 1));
+    const int last = LineLastRowOf(s, std::clamp(DirtyLast(s), 0, rows - 1));
     if (OnBeginParse) OnBeginParse(this, first, last);
     try {
       parser->OnParseProgress = [this](int row) {
@@ -579,7 +550,6 @@ void TWideEditor::LinkToEditor(TWideEditor* other) {
     FLeftPixel = 0;
   }
   DropParser();
-  FLineCacheRow = -1;
   UpdateGutter();
   UpdateVisible();
   UpdateScrollBars();

@@ -242,7 +242,7 @@ class TWideEditor : public QAbstractScrollArea {
   void ToggleOverWrite();
   std::u16string ConvertTabs(const std::u16string& row, bool toTabs) const;
   void ConvertSelectedRows(bool toTabs);
-  int LogicalLineStartRow(int row) const;
+  int LogicalLineStartRow(int row) const { return FStrings->LineToRow(FStrings->RowToLine(row)); }
 
   // painting
   void PaintArea(QPainter& p, const QRegion& region);
@@ -306,10 +306,6 @@ class TWideEditor : public QAbstractScrollArea {
   TWideEditor* FLinkedFrom = nullptr;
   QImage FBackBuffer;
   int FRowCountAtChanging = 0;
-  // Logical lines ending before FLineCacheRow, so painting line numbers never walks the whole document.
-  mutable int FLineCacheRow = -1;
-  mutable int FLineCacheCount = 0;
-  int LinesBeforeRow(int row) const;
   bool FWasSelected = false;
   bool FLastModified = false;
   bool FInScrollUpdate = false;

@@ -39,17 +39,14 @@ bool TWideEditor::IsBoxSelected() const {
   return BoxSelMode() && AnchorOf(*FStrings).Row != CaretOf(*FStrings).Row;
 }
 
-int TWideEditor::CaretLine() const { return LinesBeforeRow(CaretOf(*FStrings).Row); }
+int TWideEditor::CaretLine() const { return LineOfRow(*FStrings, CaretOf(*FStrings).Row); }
 
 bool TWideEditor::IsSingleLineSelection() const {
   const TCaret a = AnchorOf(*FStrings), c = CaretOf(*FStrings);
   if (a.Pos == c.Pos) return false;
   if (a.Row == c.Row) return true;
   if (BoxSelMode()) return false;
-  const int first = std::min(a.Row, c.Row), last = std::max(a.Row, c.Row);
-  for (int r = first; r < last; ++r)
-    if (FStrings->RowAttr(r)->RowEnd == 2) return false;
-  return true;
+  return LineOfRow(*FStrings, a.Row) == LineOfRow(*FStrings, c.Row);
 }
 
 // ---------------------------------------------------------------- changing
@@ -123,19 +120,12 @@ void TWideEditor::SelectAll() {
   FStrings->EndUpdate();
 }
 
-int TWideEditor::LogicalLineStartRow(int row) const {
-  while (row > 0 && FStrings->RowAttr(row - 1)->RowEnd == 1) --row;
-  return row;
-}
-
 void TWideEditor::WordBounds(int pos, int& wordStart, int& wordLength, int& prevWordStart, int& linkKind) const {
   // The word finder runs over the caret's whole logical line (its wrapped rows joined).
   const TBaseStrings& s = *FStrings;
   const TCaret at = PointOfPos(s, pos);
-  int first = LogicalLineStartRow(at.Row);
-  int last = at.Row;
-  const int rows = s.RowCount();
-  while (last + 1 < rows && s.RowAttr(last)->RowEnd == 1) ++last;
+  const int first = LineFirstRowOf(s, at.Row);
+  const int last = LineLastRowOf(s, at.Row);
   const int lineStart = s.RowOffset(first);
   const int lineEnd = s.RowOffset(last) + s.RowAttr(last)->Length;
   const std::u16string line = s.Copy(lineStart, lineEnd - lineStart);

@@ -94,7 +94,7 @@ void TWideEditor::PaintArea(QPainter& p, const QRegion& region) {
 
   const int rows = s.RowCount();
   int lineNo = 1;
-  if (!FOptions.RowNumbers && FShowLeftBar) lineNo = 1 + LinesBeforeRow(FTopRow);
+  if (!FOptions.RowNumbers && FShowLeftBar) lineNo = 1 + LineOfRow(s, FTopRow);
   const TCaret caret = CaretOf(s);
   const bool selEmpty = s.AnchorPos() == s.CaretPos();
   std::vector<int> marksAt;

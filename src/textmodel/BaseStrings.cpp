@@ -344,18 +344,23 @@ std::u16string TBaseStrings::GetDisplayText(bool& HasWrapped) const {
 }
 
 TTextPoint TBaseStrings::LineColToPoint(int Col, int Line) const {
-  int n = RowCount();
-  int row = 0;
-  for (int lines = 0; lines < Line; ++row) {
-    if (row >= n - 1) return {FRows->Items(n - 1)->Length, n - 1};
-    if (FRows->Items(row)->RowEnd == 2) ++lines;
+  if (Line >= LineCount()) {
+    int last = RowCount() - 1;
+    return {FRows->Items(last)->Length, last};
   }
-  Col = std::max(Col, 0);
-  while (Col > FRows->Items(row)->Length && FRows->Items(row)->RowEnd == 1 && row < n - 1) {
-    Col -= FRows->Items(row)->Length;
-    ++row;
+  // The row whose end first reaches the column: a column on the boundary of two rows of a wrapped line
+  // stays at the end of the upper one.
+  int lo = FRows->LineToRow(Line), hi = FRows->LineLastRow(Line);
+  const int lineStart = FRows->Offset(lo);
+  const int pos = lineStart + std::max(Col, 0);
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (FRows->Offset(mid) + FRows->Items(mid)->Length >= pos)
+      hi = mid;
+    else
+      lo = mid + 1;
   }
-  return {std::min(Col, FRows->Items(row)->Length), row};
+  return {std::min(pos - FRows->Offset(lo), FRows->Items(lo)->Length), lo};
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -489,9 +494,7 @@ bool TBaseStrings::DeleteSelection(bool Box) {
     merged.RowEnd = FRows->Items(FCaretRow)->RowEnd;
     merged.Length = FRows->Items(FCaretRow)->Length + FAnchorCol - FCaretCol;
     merged.Changed = 1;
-    int offset = FRows->Offset(FAnchorRow);
-    *FRows->Items(FAnchorRow) = merged;
-    FRows->SetOffset(FAnchorRow, offset);
+    FRows->Replace(FAnchorRow, merged, FRows->Offset(FAnchorRow));
     FRows->Delete(FAnchorRow + 1, FCaretRow - FAnchorRow);
     MarkLineChanged(FAnchorRow);
   }
@@ -649,6 +652,7 @@ void TBaseStrings::BuildRowsFromBuffer() {
   TLineAttrList& rows = *FRows;
   rows.Clear();
   rows.Reserve(lines + lines / 64 + 16);
+  rows.ReserveLines(lines + lines / 64 + 16);
   TLineAttr base;
   base.Changed = 1;
   int start = 0;
@@ -1191,6 +1195,7 @@ void TBaseStrings::RewrapAll() {
   if (!WrapStampCurrent()) {
     int n = RowCount();
     auto fresh = std::make_unique<TLineAttrList>(n + n / 64 + 16);
+    fresh->ReserveLines(FRows->LineCount() + FRows->LineCount() / 64 + 16);
     for (int i = 0; i < n;) {
       TLineAttr base = *FRows->Items(i);
       int offset = FRows->Offset(i);
@@ -1273,7 +1278,7 @@ void TBaseStrings::RewrapDirty() {
     row->Changed = changed;
     if (keep < length) {
       row->Length = keep;
-      row->RowEnd = 1;
+      FRows->SetRowEnd(i, 1);
       TLineAttr rest;
       rest.Dirty = 1;
       rest.RowEnd = end;
@@ -1283,7 +1288,7 @@ void TBaseStrings::RewrapDirty() {
       lastDirty = std::max(lastDirty + 1, i + 1);
     } else {
       row->Length = length;
-      row->RowEnd = end;
+      FRows->SetRowEnd(i, end);
     }
   }
   if (rewrapped) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -79,6 +80,14 @@ class TBaseStrings {
   TTextPoint PosToPoint(int Pos) const;
   TRowStatePool& RowStates() { return FRows->States(); }
 
+  // ---- logical lines (the text between two LFs), counted from 0; the index is kept with every edit
+  int LineCount() const { return FRows->LineCount(); }
+  // The first and the last row of Line; a line beyond the last gives the last line's rows.
+  int LineToRow(int Line) const { return FRows->LineToRow(Line); }
+  int LineLastRow(int Line) const { return FRows->LineLastRow(std::min(Line, LineCount() - 1)); }
+  // The logical line that Row (clamped) belongs to.
+  int RowToLine(int Row) const { return FRows->RowToLine(ClampRow(Row)); }
+
   // ---- selection
   int AnchorPos() const { return FAnchorPos; }
   int CaretPos() const { return FCaretPos; }
@@ -95,6 +104,7 @@ class TBaseStrings {
   TSelCols SelColsInRow(int Row);
   std::u16string GetIndent(int Col, int Row) const;
   std::u16string GetDisplayText(bool& HasWrapped) const;
+  // Col characters into logical line Line (counted from 0); beyond the last line, the end of the text.
   TTextPoint LineColToPoint(int Col, int Line) const;
 
   // ---- editing (nothing happens when read-only)

@@ -78,12 +78,37 @@ void TLineAttrList::Insert(int Index, const TLineAttr& Rec, int Offset) {
   if (Index <= FStepRow) ++FStepRow;
   else if (FStepRow == n - 1 && FStepDelta == 0) FStepRow = n;  // appending to a fully applied list
   SetOffset(Index, Offset);
+  // Lines ending at or below the old row Index moved down with it.
+  const int line = FLines.LowerBound(Index);
+  FLines.Shift(line, 1);
+  if (Rec.RowEnd == 2) FLines.Insert(line, Index);
+}
+
+void TLineAttrList::Replace(int Index, const TLineAttr& Rec, int Offset) {
+  SetRowEnd(Index, Rec.RowEnd);
+  FItems[Physical(Index)] = Rec;
+  SetOffset(Index, Offset);
+}
+
+void TLineAttrList::SetRowEnd(int Index, uint8_t RowEnd) {
+  TLineAttr& r = FItems[Physical(Index)];
+  const bool wasBreak = r.RowEnd == 2, isBreak = RowEnd == 2;
+  r.RowEnd = RowEnd;
+  if (wasBreak == isBreak) return;
+  const int line = FLines.LowerBound(Index);
+  if (isBreak)
+    FLines.Insert(line, Index);
+  else
+    FLines.Erase(line, 1);
 }
 
 void TLineAttrList::Delete(int Index, int Count) {
   int n = this->Count();
   if (Index < 0 || Index >= n || Count <= 0) return;
   Count = std::min(Count, n - Index);
+  const int firstLine = FLines.LowerBound(Index);
+  FLines.Erase(firstLine, FLines.LowerBound(Index + Count) - firstLine);
+  FLines.Shift(firstLine, -Count);
   // Widen the gap over the deleted records from whichever side it is nearer to.
   if (std::abs(FGapStart - (Index + Count)) < std::abs(FGapStart - Index)) {
     MoveGap(Index + Count);
@@ -104,6 +129,7 @@ void TLineAttrList::Clear() {
   FGapLength = FCapacity;
   FStepRow = -1;
   FStepDelta = 0;
+  FLines.Clear();
 }
 
 void TLineAttrList::SwapRows(TLineAttrList& Other) {
@@ -113,6 +139,7 @@ void TLineAttrList::SwapRows(TLineAttrList& Other) {
   std::swap(FGapLength, Other.FGapLength);
   std::swap(FStepRow, Other.FStepRow);
   std::swap(FStepDelta, Other.FStepDelta);
+  FLines.Swap(Other.FLines);
 }
 
 }  // namespace qarvin

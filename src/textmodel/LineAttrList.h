@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "textmodel/LineIndex.h"
 #include "textmodel/RowState.h"
 
 namespace qarvin {
@@ -23,7 +24,9 @@ struct TLineAttr {
 };
 static_assert(sizeof(TLineAttr) == 16, "row records must stay small");
 
-// The row index: row records in row order.
+// The row index: row records in row order, and the logical lines over them (TLineIndex), kept in step by
+// every insertion and deletion. A row's RowEnd must change only through SetRowEnd or Replace: writing it
+// through Items() would leave the line index behind.
 //
 // The records sit in one array with a gap at the last edit, and offsets after a moving step row are kept
 // relative to a delta that is applied lazily (rows > FStepRow hold Offset - FStepDelta). An edit therefore
@@ -36,7 +39,7 @@ class TLineAttrList {
   TLineAttrList& operator=(const TLineAttrList&) = delete;
 
   int Count() const { return FCapacity - FGapLength; }
-  // The live record; callers modify it in place. Valid until rows are inserted or deleted.
+  // The live record; callers modify it in place (all but RowEnd). Valid until rows are inserted or deleted.
   TLineAttr* Items(int Index) { return &FItems[Physical(Index)]; }
   const TLineAttr* Items(int Index) const { return &FItems[Physical(Index)]; }
   int Offset(int Index) const {
@@ -57,6 +60,22 @@ class TLineAttrList {
   void Insert(int Index, const TLineAttr& Rec, int Offset);
   void Delete(int Index, int Count = 1);
   void Clear();
+  // Overwrites the record at Index (its RowEnd included) and its offset.
+  void Replace(int Index, const TLineAttr& Rec, int Offset);
+  void SetRowEnd(int Index, uint8_t RowEnd);
+
+  // ---- logical lines: a line is the rows up to and including one with RowEnd 2, or up to the last row
+  int LineCount() const { return FLines.Count() + 1; }
+  // The first and the last row of Line (clamped to the lines there are).
+  int LineToRow(int Line) const {
+    return Line <= 0 ? 0 : (Line < LineCount() ? FLines.At(Line - 1) + 1 : LineToRow(LineCount() - 1));
+  }
+  int LineLastRow(int Line) const {
+    return Line < 0 ? LineLastRow(0) : (Line < FLines.Count() ? FLines.At(Line) : Count() - 1);
+  }
+  // The line that Row belongs to.
+  int RowToLine(int Row) const { return FLines.LowerBound(Row); }
+  void ReserveLines(int Count) { FLines.Reserve(Count); }
   void Reserve(int Count);
   // Makes room for Extra more rows without moving records later (grows geometrically).
   void EnsureRoom(int Extra) {
@@ -67,13 +86,14 @@ class TLineAttrList {
   // Makes every stored offset absolute (used before handing the whole list over).
   void ApplyStep() { MoveStep(Count() - 1); }
 
-  // Exchanges rows (not the state pool) with another list.
+  // Exchanges rows and their line index (not the state pool) with another list.
   void SwapRows(TLineAttrList& Other);
 
   TRowStatePool& States() { return FStates; }
   const TRowStatePool& States() const { return FStates; }
 
-  size_t MemoryBytes() const { return static_cast<size_t>(FCapacity) * sizeof(TLineAttr); }
+  // The row records and the line index.
+  size_t MemoryBytes() const { return static_cast<size_t>(FCapacity) * sizeof(TLineAttr) + FLines.MemoryBytes(); }
   int CapacityRows() const { return FCapacity; }
 
  private:
@@ -88,6 +108,7 @@ class TLineAttrList {
   int FGapLength = 0;
   int FStepRow = -1;  // rows after this one hold offsets relative to FStepDelta
   int FStepDelta = 0;
+  TLineIndex FLines;
   TRowStatePool FStates;
 };
 

@@ -10,7 +10,6 @@ namespace qarvin {
 
 class TEditorTestAccess {
  public:
-  static int LinesBefore(TWideEditor& e, int row) { return e.LinesBeforeRow(row); }
   static bool Drop(TWideEditor& e, const QMimeData& data, QPoint at, bool own, bool ctrl) {
     return e.DropData(&data, at, own, ctrl);
   }
@@ -309,6 +308,32 @@ TEST_F(EditorFixture, WheelScrollsRowsAndShiftWheelColumns) {
   EXPECT_EQ(E().TopRow(), 6 * QApplication::wheelScrollLines()) << "Ctrl scrolls five times as far";
 }
 
+TEST_F(EditorFixture, LogicalLineQueriesSpanTheWrappedRowsOfALine) {
+  E().SetWrapColumn(20);
+  E().SetWrapMode(1);
+  SetText(u"ab\n" + std::u16string(45, u'w') + u"\ncd");
+  ASSERT_EQ(M().RowCount(), 5);  // ab | w*20 | w*20 | w*5 | cd
+  const struct {
+    int anchor, caret;
+    bool single;
+    const char* what;
+  } selections[] = {
+      {4, 40, true, "across the three rows of one wrapped line"},
+      {3, 48, true, "the whole wrapped line without its LF"},
+      {1, 10, false, "across the LF before it"},
+      {40, 50, false, "across the LF after it"},
+  };
+  for (const auto& c : selections) {
+    Select(c.anchor, c.caret);
+    EXPECT_EQ(E().IsSingleLineSelection(), c.single) << c.what;
+  }
+  Select(45, 45);
+  EXPECT_EQ(E().CaretLine(), 1);
+  // A double click on the middle row selects the word over all rows of its line.
+  ASSERT_FALSE(E().SelectWordAt(3, 2));
+  EXPECT_EQ(E().SelText(), std::u16string(45, u'w'));
+}
+
 TEST_F(EditorFixture, LineNumbersStayRightWhenScrollingAndEditingAboveTheView) {
   TEditorOptions o = E().Options();
   o.RowNumbers = false;
@@ -335,7 +360,8 @@ TEST_F(EditorFixture, LineNumbersStayRightWhenScrollingAndEditingAboveTheView) {
     }
     E().SetTopRow(st.top);
     E().RenderImage();
-    EXPECT_EQ(TEditorTestAccess::LinesBefore(E(), st.top), walk(st.top)) << st.top;
+    EXPECT_EQ(M().RowToLine(st.top), walk(st.top)) << st.top;
+    EXPECT_EQ(E().CaretLine(), walk(M().CaretPoint().Row)) << st.top;
   }
 }
 

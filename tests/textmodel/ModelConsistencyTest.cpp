@@ -1,5 +1,6 @@
-// Random edit sequences against a plain string, checking after every step that the row index is sound and
-// that the incremental re-wrap gives exactly the rows a full re-wrap of the same text gives.
+// Random edit sequences against a plain string, checking after every step that the row index is sound (its
+// logical-line index equal to a recount included) and that the incremental re-wrap gives exactly the rows
+// a full re-wrap of the same text gives.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -56,7 +57,7 @@ TEST_P(ModelConsistency, RandomEditsKeepRowsSoundAndWrappedLikeAFullRewrap) {
       std::string rowsBefore = Rows(m);
       int undoBefore = m.UndoCount();
       auto pos = [&] { return std::uniform_int_distribution<int>(0, m.TextLength())(rng); };
-      int op = std::uniform_int_distribution<int>(0, 11)(rng);
+      int op = std::uniform_int_distribution<int>(0, 12)(rng);
       std::u16string expected = before;
       bool checkText = true, isEdit = true;
       std::string what;
@@ -146,6 +147,15 @@ TEST_P(ModelConsistency, RandomEditsKeepRowsSoundAndWrappedLikeAFullRewrap) {
           what = "OverwriteChar";
           break;
         }
+        case 12: {
+          // Re-wrap at another width and back: the line index must survive both full re-wraps.
+          m.SetWrapWidth(std::uniform_int_distribution<int>(20, 60)(rng));
+          ASSERT_EQ(test::CheckLineIndex(m), "") << "re-wrapped at " << m.WrapWidth();
+          m.SetWrapWidth(cfg.wrap);
+          isEdit = false;
+          what = "re-wrap";
+          break;
+        }
       }
       std::string where = std::string(cfg.name) + " seed " + std::to_string(seed) + " step " +
                           std::to_string(step) + " " + what;
@@ -158,13 +168,16 @@ TEST_P(ModelConsistency, RandomEditsKeepRowsSoundAndWrappedLikeAFullRewrap) {
           states.resize(m.UndoCount());
           states.push_back(m.GetText());
         }
-      } else {
+      } else if (op != 12) {
         ASSERT_EQ(m.GetText(), states[m.UndoCount()]) << where;
+      } else {
+        ASSERT_EQ(m.GetText(), before) << where;
       }
       TBaseStrings fresh;
       setup(fresh);
       fresh.SetText(m.GetText());
       ASSERT_EQ(Rows(m), Rows(fresh)) << where;
+      ASSERT_EQ(m.LineCount(), fresh.LineCount()) << where;
       if (step % 50 == 49) {
         // A full re-wrap of the edited model agrees as well.
         m.RewrapAll();

@@ -53,6 +53,25 @@ inline std::string Rows(const TBaseStrings& m) {
   return out;
 }
 
+// Compares the model's logical-line index with a count of the rows' line ends; empty when they agree.
+inline std::string CheckLineIndex(const TBaseStrings& m) {
+  int n = m.RowCount();
+  int line = 0, first = 0;
+  for (int r = 0; r < n; ++r) {
+    if (m.RowToLine(r) != line)
+      return "row " + std::to_string(r) + " in line " + std::to_string(m.RowToLine(r)) + " expected " + std::to_string(line);
+    if (r == n - 1 || m.RowAttr(r)->RowEnd == 2) {
+      if (m.LineToRow(line) != first || m.LineLastRow(line) != r)
+        return "line " + std::to_string(line) + " rows " + std::to_string(m.LineToRow(line)) + ".." +
+               std::to_string(m.LineLastRow(line)) + " expected " + std::to_string(first) + ".." + std::to_string(r);
+      ++line;
+      first = r + 1;
+    }
+  }
+  if (m.LineCount() != line) return "line count " + std::to_string(m.LineCount()) + " expected " + std::to_string(line);
+  return {};
+}
+
 // Checks every invariant of the row index; returns an empty string when all hold.
 inline std::string CheckInvariants(const TBaseStrings& m) {
   int n = m.RowCount();
@@ -70,6 +89,7 @@ inline std::string CheckInvariants(const TBaseStrings& m) {
     expect += a->Length + (a->RowEnd == 2 ? 1 : 0);
   }
   if (expect != m.TextLength()) return "rows end at " + std::to_string(expect) + " of " + std::to_string(m.TextLength());
+  if (std::string lines = CheckLineIndex(m); !lines.empty()) return lines;
   auto ap = m.AnchorPoint();
   if (m.RowOffset(ap.Row) + ap.Col != m.AnchorPos()) return "anchor triple inconsistent";
   auto cp = m.CaretPoint();
