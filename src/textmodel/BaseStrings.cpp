@@ -1121,7 +1121,9 @@ int TBaseStrings::FindBreak(int Offset, int Length) {
   const long long widest = std::max(TFontObj::MaxCharWidth, half * FTabWidth + half);
   if (static_cast<long long>(Length) * widest <= wrapPx) return Length;
 
-  int limit = static_cast<int>(std::min<long long>(Length, wrapPx / 2 + 2));
+  // The walk stops at the first character that crosses the wrap edge. Every character is at least one
+  // pixel wide (a tab at a half width of 1 is exactly 1), so that is at most wrapPx + 1 characters.
+  int limit = static_cast<int>(std::min<long long>(Length, wrapPx + 1));
   if (static_cast<int>(FWidthScratch.size()) < limit) FWidthScratch.resize(limit);
   int* widths = FWidthScratch.data();
   long long sum = 0;

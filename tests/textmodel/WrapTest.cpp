@@ -143,6 +143,20 @@ TEST_F(FixedFont, ATooWideCharacterFormsARowByItself) {
   EXPECT_EQ(Rows(m), "W|1 ab|0");
 }
 
+TEST_F(FixedFont, OnePixelTabsAtTheSmallestHalfWidth) {
+  // A profile may give a half width of 1: a tab is then one pixel wide, narrower than any character.
+  m.FontObj().SetMeasurer(&fixed, 1, false);
+  m.BeginUpdate();
+  m.SetTabWidth(1);
+  m.EndUpdate();
+  m.SetText(std::u16string(45, u'\t'));
+  ASSERT_EQ(m.RowCount(), 3);
+  EXPECT_EQ(m.RowAttr(0)->Length, 20);
+  EXPECT_EQ(m.RowAttr(1)->Length, 20);
+  EXPECT_EQ(m.RowAttr(2)->Length, 5);
+  EXPECT_EQ(test::CheckInvariants(m), "");
+}
+
 TEST_F(FixedFont, RewrapDirtyFollowsTyping) {
   m.SetText(u"aaaa bbbb cccc dddd eeee");
   m.SetAnchorPos(0);
