@@ -1283,6 +1283,8 @@ void TBaseStrings::RewrapDirty() {
       rest.Changed = changed;
       FRows->Insert(i + 1, rest, offset + keep);
       lastDirty = std::max(lastDirty + 1, i + 1);
+      // Rows an earlier edit of the same bracket changed further down move with the new row.
+      if (FDirtyLast > i) ++FDirtyLast;
     } else {
       row->Length = length;
       row->RowEnd = end;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "TestSupport.h"
 #include "textmodel/BaseStrings.h"
 #include "textmodel/FontObj.h"
@@ -167,6 +170,37 @@ TEST_F(FixedFont, RewrapDirtyFollowsTyping) {
   m.SetCaretPos(6);
   m.SetSelText(u"");
   EXPECT_EQ(Rows(m), "aaaa bbbb cccc dddd |1 eeee|0") << "text flows back into the upper row";
+}
+
+TEST_F(FixedFont, RowsMovedByARewrapStayInsideTheDirtyRange) {
+  // Several edits in one bracket: the last one re-wraps a row above an earlier change and pushes it
+  // down by one row; the repaint range must follow it there.
+  m.SetText(u"aaaaaaaaaaaaaaa\nb\nc\ne\nddd");
+  std::vector<std::string> before;
+  for (int r = 0; r < m.RowCount(); ++r) before.push_back(test::Narrow(m.Copy(m.RowOffset(r), m.RowAttr(r)->Length)));
+  int first = -1, last = -1;
+  m.OnChange = [&] {
+    first = m.DirtyFirst();
+    last = m.DirtyLast();
+  };
+  m.BeginUpdate();
+  m.SetAnchorPos(17);
+  m.SelectNone();
+  m.DeleteChar();
+  m.SetAnchorPos(22);
+  m.SelectNone();
+  m.SetSelText(u"X");
+  m.SetAnchorPos(15);
+  m.SelectNone();
+  m.SetSelText(u"0123456789");
+  m.EndUpdate();
+  ASSERT_EQ(Rows(m), "aaaaaaaaaaaaaaa01234|1 56789|2 bc|2 e|2 dXdd|0");
+  ASSERT_EQ(m.RowCount(), m.RowCountAtBegin()) << "same row count: only the range is repainted";
+  for (int r = 0; r < m.RowCount(); ++r) {
+    if (r < static_cast<int>(before.size()) && before[r] == test::Narrow(m.Copy(m.RowOffset(r), m.RowAttr(r)->Length)))
+      continue;
+    EXPECT_TRUE(first <= r && r <= last) << "row " << r << " changed outside " << first << ".." << last;
+  }
 }
 
 TEST(FontMetrics, CharWidthTabAndColumns) {
