@@ -366,7 +366,7 @@ TTextPoint TBaseStrings::LineColToPoint(int Col, int Line) const {
 // ---------------------------------------------------------------------------------------------------------
 // The two editing steps
 
-void TBaseStrings::InsertText(std::u16string_view S, bool Box, const std::vector<int>& KeepMarks) {
+void TBaseStrings::InsertText(std::u16string_view S, bool Box) {
   if (S.empty() || FReadOnly) return;
   if (Box) {
     int x = ColToX(FAnchorCol, FAnchorRow);
@@ -404,7 +404,6 @@ void TBaseStrings::InsertText(std::u16string_view S, bool Box, const std::vector
     // Rows already dirty below the insertion (a column edit leaves several) move down with it.
     if (FDirtyLast > FAnchorRow) FDirtyLast += lineEnds;
     int rowsBefore = RowCount();
-    bool forceMarks = false;
 
     TLineAttr* p = FRows->Items(FAnchorRow);
     p->Dirty = 1;
@@ -420,10 +419,6 @@ void TBaseStrings::InsertText(std::u16string_view S, bool Box, const std::vector
         r.Changed = 1;
         int at = FAnchorRow;
         FRows->Insert(at, r, pOffset);
-        if (!forceMarks && std::find(KeepMarks.begin(), KeepMarks.end(), at) != KeepMarks.end()) {
-          AddMark(pOffset, false);
-          forceMarks = true;
-        }
         pLength -= r.Length + 1;
         pOffset = i + 1;
         ++FAnchorRow;
@@ -440,7 +435,7 @@ void TBaseStrings::InsertText(std::u16string_view S, bool Box, const std::vector
 
     SetModifiedAndNotify();
     if (!FDeletedBeforeInsert) FireTextChange();
-    if (RowCount() != rowsBefore || forceMarks) DoMarkChange();
+    if (RowCount() != rowsBefore) DoMarkChange();
   } catch (...) {
     // A failed insertion (out of memory) changes nothing that was not already consistent.
   }
@@ -535,28 +530,13 @@ void TBaseStrings::SetSelText(std::u16string_view S) {
     if (rec.OldText.size() != static_cast<size_t>(rec.NewLength) || !s.empty()) PushUndo(std::move(rec));
   } else {
     int lo = std::min(FAnchorPos, FCaretPos);
-    std::vector<int> keep;
-    int loRow = FAnchorPos < FCaretPos ? FAnchorRow : FCaretRow;
-    int hiRow = FAnchorPos < FCaretPos ? FCaretRow : FAnchorRow;
-    if (loRow != hiRow) {
-      // Marks on the lines that start at the replaced rows (all but the last).
-      int from = FRows->Offset(loRow), to = FRows->Offset(hiRow);
-      auto it = std::lower_bound(FMarks.begin(), FMarks.end(), from);
-      while (it != FMarks.end() && *it < to) {
-        TTextPoint pt = PosToPoint(*it);
-        if (pt.Col == 0 && pt.Row >= loRow && pt.Row < hiRow) {
-          keep.push_back(pt.Row);
-          it = FMarks.erase(it);
-        } else {
-          ++it;
-        }
-      }
-    }
     rec.Pos = lo;
     rec.OldText = FBuffer->Copy(lo, SelLength());
+    std::vector<int> marked = TakeReplacedMarks(lo, lo + SelLength());
     FDeletedBeforeInsert = DeleteSelection(false);
-    InsertText(s, false, keep);
+    InsertText(s, false);
     FDeletedBeforeInsert = false;
+    if (RestoreReplacedMarks(lo, s, marked)) DoMarkChange();
     rec.NewLength = static_cast<int>(s.size());
     rec.NewAnchor = rec.NewCaret = lo + static_cast<int>(s.size());
     if (!rec.OldText.empty() || !s.empty()) PushUndo(std::move(rec));
@@ -596,14 +576,9 @@ void TBaseStrings::ReplaceRange(std::u16string_view S, int Pos, int Len) {
   rec.LineBreakBefore = rec.LineBreakAfter = FLineBreak;
   Pos = std::clamp(Pos, 0, TextLength());
   Len = std::clamp(Len, 0, TextLength() - Pos);
-  SetAnchorPos(Pos);
-  SetCaretPos(Pos + Len);
   rec.Pos = Pos;
   rec.OldText = FBuffer->Copy(Pos, Len);
-  FDeletedBeforeInsert = DeleteSelection(false);
-  SelectNone();
-  InsertText(s);
-  FDeletedBeforeInsert = false;
+  ReplaceSpan(Pos, Len, s);
   rec.NewLength = static_cast<int>(s.size());
   rec.NewAnchor = rec.NewCaret = Pos + static_cast<int>(s.size());
   if (!rec.OldText.empty() || !s.empty()) PushUndo(std::move(rec));
@@ -963,6 +938,64 @@ void TBaseStrings::AssignMarks(const TBaseStrings& Other) {
   DoMarkChange();
 }
 
+std::vector<int> TBaseStrings::TakeReplacedMarks(int Lo, int Hi) {
+  std::vector<int> lines;
+  if (Hi <= Lo) return lines;
+  auto first = std::lower_bound(FMarks.begin(), FMarks.end(), Lo);
+  auto last = std::upper_bound(first, FMarks.end(), Hi);
+  if (first == last) return lines;
+  lines.reserve(last - first);
+  int line = 0, at = Lo;
+  for (auto it = first; it != last; ++it) {
+    if (*it == Hi) {
+      lines.push_back(-1);
+      continue;
+    }
+    // Marks are line starts: count the line ends between Lo and this one.
+    for (int lf = FBuffer->Find(LF, at, *it); lf < *it; lf = FBuffer->Find(LF, lf + 1, *it)) ++line;
+    at = *it;
+    lines.push_back(line);
+  }
+  FMarks.erase(first, last);
+  return lines;
+}
+
+bool TBaseStrings::RestoreReplacedMarks(int Lo, std::u16string_view S, const std::vector<int>& Lines) {
+  if (Lines.empty()) return false;
+  int line = 0;
+  size_t at = 0;
+  for (int want : Lines) {
+    if (want < 0) {
+      // The line that followed the replaced text (a line of its own only when S ends a line).
+      AddMark(Lo + static_cast<int>(S.size()), false);
+      continue;
+    }
+    while (line < want && at < S.size()) {
+      size_t lf = S.find(LF, at);
+      if (lf == std::u16string_view::npos) {
+        at = S.size();
+        break;
+      }
+      at = lf + 1;
+      ++line;
+    }
+    // A line start at the very end of S is the following line's, not this one's.
+    if (line == want && (want == 0 || at < S.size())) AddMark(Lo + static_cast<int>(at), false);
+  }
+  return true;
+}
+
+void TBaseStrings::ReplaceSpan(int Pos, int Len, std::u16string_view S) {
+  SetAnchorPos(Pos);
+  SetCaretPos(Pos + Len);
+  std::vector<int> marked = TakeReplacedMarks(Pos, Pos + Len);
+  FDeletedBeforeInsert = DeleteSelection(false);
+  SelectNone();
+  InsertText(S);
+  FDeletedBeforeInsert = false;
+  if (RestoreReplacedMarks(Pos, S, marked)) DoMarkChange();
+}
+
 void TBaseStrings::MarksInserted(int Pos, int Len) {
   auto it = std::lower_bound(FMarks.begin(), FMarks.end(), Pos);
   if (it == FMarks.end()) return;
@@ -1028,12 +1061,7 @@ void TBaseStrings::ReplayReplacement(int Pos, std::u16string& PresentText, int& 
     PresentText = FBuffer->Copy(Pos, presentSize);
     PresentLength = -1;
   }
-  SetAnchorPos(Pos);
-  SetCaretPos(Pos + presentSize);
-  FDeletedBeforeInsert = DeleteSelection(false);
-  SelectNone();
-  InsertText(IncomingText);
-  FDeletedBeforeInsert = false;
+  ReplaceSpan(Pos, presentSize, IncomingText);
   IncomingLength = static_cast<int>(IncomingText.size());
   std::u16string().swap(IncomingText);
 }
@@ -1125,7 +1153,9 @@ int TBaseStrings::FindBreak(int Offset, int Length) {
   const long long widest = std::max(TFontObj::MaxCharWidth, half * FTabWidth + half);
   if (static_cast<long long>(Length) * widest <= wrapPx) return Length;
 
-  int limit = static_cast<int>(std::min<long long>(Length, wrapPx / 2 + 2));
+  // The walk stops at the first character that crosses the wrap edge. Every character is at least one
+  // pixel wide (a tab at a half width of 1 is exactly 1), so that is at most wrapPx + 1 characters.
+  int limit = static_cast<int>(std::min<long long>(Length, wrapPx + 1));
   if (static_cast<int>(FWidthScratch.size()) < limit) FWidthScratch.resize(limit);
   int* widths = FWidthScratch.data();
   long long sum = 0;
@@ -1286,6 +1316,8 @@ void TBaseStrings::RewrapDirty() {
       rest.Changed = changed;
       FRows->Insert(i + 1, rest, offset + keep);
       lastDirty = std::max(lastDirty + 1, i + 1);
+      // Rows an earlier edit of the same bracket changed further down move with the new row.
+      if (FDirtyLast > i) ++FDirtyLast;
     } else {
       row->Length = length;
       FRows->SetRowEnd(i, end);

@@ -122,8 +122,8 @@ class TBaseStrings {
   void Clear();
   void ClearText();
   // Internal steps, also used by undo and redo. InsertText inserts at the anchor (which must equal the
-  // caret); KeepMarks lists row indexes whose line-start mark is to be restored, -1 for none.
-  void InsertText(std::u16string_view S, bool Box = false, const std::vector<int>& KeepMarks = {});
+  // caret).
+  void InsertText(std::u16string_view S, bool Box = false);
   bool DeleteSelection(bool Box);
 
   // ---- marks (buffer indexes of logical-line starts, ascending)
@@ -214,6 +214,13 @@ class TBaseStrings {
   int FindBreak(int Offset, int Length);
   void PushUndo(TUndoData&& Rec);
   int SnapToLineStart(int Pos) const;
+  // A replacement of Lo..Hi keeps the mark of every line that starts again at the same place: the
+  // marks from Lo to Hi are taken out before the deletion (as their line numbers counted from Lo, Hi
+  // as -1) and put back after the insertion of S at Lo. Returns whether any came back.
+  std::vector<int> TakeReplacedMarks(int Lo, int Hi);
+  bool RestoreReplacedMarks(int Lo, std::u16string_view S, const std::vector<int>& Lines);
+  // Replaces Len characters at Pos by S (line ends already converted) through the two editing steps.
+  void ReplaceSpan(int Pos, int Len, std::u16string_view S);
   std::u16string SelTextOrdered(bool Box);
   bool Indent(char16_t Ch, bool Unindent);
   void ReplaceSelectionRaw(std::u16string_view S);

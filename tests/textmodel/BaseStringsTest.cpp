@@ -191,6 +191,43 @@ TEST_F(BaseStringsTest, ReplacedBlockKeepsMarksOfLinesThatStartAgainAtTheSameRow
   EXPECT_EQ(m.Marks(0), 3);
 }
 
+TEST_F(BaseStringsTest, ReplacingMarkedLinesKeepsEveryMarkWhoseLineStartsAgain) {
+  // Case conversion and commenting replace whole blocks of lines this way.
+  struct Case {
+    std::u16string text;
+    int wrap;
+    std::vector<int> marks;
+    int from, to;
+    std::u16string replacement;
+    std::vector<int> after;
+    std::vector<int> undone;
+    const char* what;
+  } cases[] = {
+      {u"aa\nbb\ncc\ndd\nee", 2500, {0, 3, 6, 9}, 0, 12, u"AA\nBB\nCC\nDD\n", {0, 3, 6, 9}, {0, 3, 6, 9}, "four marked lines"},
+      {u"aa\nbb\ncc\ndd\nee", 2500, {3, 9, 12}, 1, 12, u"A\nBB\nCC\nDD\n", {3, 9, 12}, {3, 9, 12},
+       "from inside the first line; the line after the block keeps its mark too"},
+      {u"aa\nbb\ncc\ndd\nee", 2500, {3, 6, 9}, 3, 11, u"XX\nYY", {3, 6}, {3, 6},
+       "fewer lines: the line that vanished loses its mark, and undo does not bring it back"},
+      {u"aa\nbb\ncc", 2500, {3}, 3, 5, u"x\ny", {3}, {3}, "one marked line replaced by two"},
+      {std::u16string(30, u'a') + u"\n" + std::u16string(30, u'b') + u"\ncc", 20, {0, 31, 62}, 0, 62,
+       std::u16string(30, u'A') + u"\n" + std::u16string(30, u'B') + u"\n", {0, 31, 62}, {0, 31, 62}, "wrapped lines"},
+  };
+  for (const auto& c : cases) {
+    m.SetWrapWidth(c.wrap);
+    m.SetText(c.text);
+    for (int mark : c.marks) m.AddMark(mark, false);
+    Select(c.from, c.to);
+    Type(c.replacement);
+    EXPECT_EQ(m.MarkList(), c.after) << c.what;
+    m.Undo();
+    EXPECT_EQ(m.GetText(), c.text) << c.what;
+    EXPECT_EQ(m.MarkList(), c.undone) << c.what << ": undo puts the old lines back at the same places";
+    m.Redo();
+    EXPECT_EQ(m.MarkList(), c.after) << c.what << ": redo";
+    m.ClearMarks();
+  }
+}
+
 TEST_F(BaseStringsTest, BoxSelectionTextAndColumnPaste) {
   m.SetText(u"abcd\nefgh\nijkl");
   m.SetBoxMode(true);

@@ -31,6 +31,11 @@ std::u16string RandomText(std::mt19937& rng, int maxLen) {
   return s;
 }
 
+// The row's characters and how it ends.
+std::u16string RowText(const TBaseStrings& m, int r) {
+  return m.Copy(m.RowOffset(r), m.RowAttr(r)->Length) + static_cast<char16_t>(u'0' + m.RowAttr(r)->RowEnd);
+}
+
 class ModelConsistency : public ::testing::TestWithParam<Config> {};
 
 TEST_P(ModelConsistency, RandomEditsKeepRowsSoundAndWrappedLikeAFullRewrap) {
@@ -57,7 +62,14 @@ TEST_P(ModelConsistency, RandomEditsKeepRowsSoundAndWrappedLikeAFullRewrap) {
       std::string rowsBefore = Rows(m);
       int undoBefore = m.UndoCount();
       auto pos = [&] { return std::uniform_int_distribution<int>(0, m.TextLength())(rng); };
-      int op = std::uniform_int_distribution<int>(0, 12)(rng);
+      std::vector<std::u16string> rowTexts;
+      for (int r = 0; r < m.RowCount(); ++r) rowTexts.push_back(RowText(m, r));
+      int dirtyFirst = -1, dirtyLast = -1;
+      m.OnChange = [&] {
+        dirtyFirst = m.DirtyFirst();
+        dirtyLast = m.DirtyLast();
+      };
+      int op = std::uniform_int_distribution<int>(0, 13)(rng);
       std::u16string expected = before;
       bool checkText = true, isEdit = true;
       std::string what;
@@ -156,10 +168,40 @@ TEST_P(ModelConsistency, RandomEditsKeepRowsSoundAndWrappedLikeAFullRewrap) {
           what = "re-wrap";
           break;
         }
+        case 13: {
+          // Several small edits in one bracket, the way a command or a macro makes them.
+          m.BeginUpdate();
+          for (int k = std::uniform_int_distribution<int>(2, 4)(rng); k > 0; --k) {
+            int a = pos();
+            m.SetAnchorPos(a);
+            m.SelectNone();
+            if (std::uniform_int_distribution<int>(0, 2)(rng) == 0) {
+              m.DeleteChar();
+            } else {
+              m.SetSelText(RandomText(rng, 12));
+            }
+            // Each edit is its own undo step.
+            states.resize(m.UndoCount());
+            states.push_back(m.GetText());
+          }
+          m.EndUpdate();
+          checkText = false;
+          what = "bracket";
+          break;
+        }
       }
       std::string where = std::string(cfg.name) + " seed " + std::to_string(seed) + " step " +
                           std::to_string(step) + " " + what;
       ASSERT_EQ(CheckInvariants(m), "") << where;
+      m.OnChange = nullptr;
+      if (dirtyFirst >= 0 && m.RowCount() == m.RowCountAtBegin()) {
+        // The editor repaints and re-parses only the dirty range when the row count is unchanged.
+        for (int r = 0; r < m.RowCount(); ++r) {
+          if (r < static_cast<int>(rowTexts.size()) && rowTexts[r] == RowText(m, r)) continue;
+          ASSERT_TRUE(dirtyFirst <= r && r <= dirtyLast)
+              << where << ": row " << r << " changed outside " << dirtyFirst << ".." << dirtyLast;
+        }
+      }
       if (isEdit) {
         if (checkText) {
           ASSERT_EQ(m.GetText(), expected) << where;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "TestSupport.h"
 #include "textmodel/BaseStrings.h"
 #include "textmodel/FontObj.h"
@@ -143,6 +146,20 @@ TEST_F(FixedFont, ATooWideCharacterFormsARowByItself) {
   EXPECT_EQ(Rows(m), "W|1 ab|0");
 }
 
+TEST_F(FixedFont, OnePixelTabsAtTheSmallestHalfWidth) {
+  // A profile may give a half width of 1: a tab is then one pixel wide, narrower than any character.
+  m.FontObj().SetMeasurer(&fixed, 1, false);
+  m.BeginUpdate();
+  m.SetTabWidth(1);
+  m.EndUpdate();
+  m.SetText(std::u16string(45, u'\t'));
+  ASSERT_EQ(m.RowCount(), 3);
+  EXPECT_EQ(m.RowAttr(0)->Length, 20);
+  EXPECT_EQ(m.RowAttr(1)->Length, 20);
+  EXPECT_EQ(m.RowAttr(2)->Length, 5);
+  EXPECT_EQ(test::CheckInvariants(m), "");
+}
+
 TEST_F(FixedFont, RewrapDirtyFollowsTyping) {
   m.SetText(u"aaaa bbbb cccc dddd eeee");
   m.SetAnchorPos(0);
@@ -153,6 +170,37 @@ TEST_F(FixedFont, RewrapDirtyFollowsTyping) {
   m.SetCaretPos(6);
   m.SetSelText(u"");
   EXPECT_EQ(Rows(m), "aaaa bbbb cccc dddd |1 eeee|0") << "text flows back into the upper row";
+}
+
+TEST_F(FixedFont, RowsMovedByARewrapStayInsideTheDirtyRange) {
+  // Several edits in one bracket: the last one re-wraps a row above an earlier change and pushes it
+  // down by one row; the repaint range must follow it there.
+  m.SetText(u"aaaaaaaaaaaaaaa\nb\nc\ne\nddd");
+  std::vector<std::string> before;
+  for (int r = 0; r < m.RowCount(); ++r) before.push_back(test::Narrow(m.Copy(m.RowOffset(r), m.RowAttr(r)->Length)));
+  int first = -1, last = -1;
+  m.OnChange = [&] {
+    first = m.DirtyFirst();
+    last = m.DirtyLast();
+  };
+  m.BeginUpdate();
+  m.SetAnchorPos(17);
+  m.SelectNone();
+  m.DeleteChar();
+  m.SetAnchorPos(22);
+  m.SelectNone();
+  m.SetSelText(u"X");
+  m.SetAnchorPos(15);
+  m.SelectNone();
+  m.SetSelText(u"0123456789");
+  m.EndUpdate();
+  ASSERT_EQ(Rows(m), "aaaaaaaaaaaaaaa01234|1 56789|2 bc|2 e|2 dXdd|0");
+  ASSERT_EQ(m.RowCount(), m.RowCountAtBegin()) << "same row count: only the range is repainted";
+  for (int r = 0; r < m.RowCount(); ++r) {
+    if (r < static_cast<int>(before.size()) && before[r] == test::Narrow(m.Copy(m.RowOffset(r), m.RowAttr(r)->Length)))
+      continue;
+    EXPECT_TRUE(first <= r && r <= last) << "row " << r << " changed outside " << first << ".." << last;
+  }
 }
 
 TEST(FontMetrics, CharWidthTabAndColumns) {
