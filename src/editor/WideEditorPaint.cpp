@@ -32,6 +32,11 @@ void TWideEditor::paintEvent(QPaintEvent* e) {
     UpdateVisible();
     region = QRegion(QRect(QPoint(0, 0), client));
   }
+  // The rows shown are coloured from the states above them: parse down to the last one first. When that
+  // changed states, rows outside the update region may look different too.
+  const int parsedBefore = ParsedRows();
+  ParseThrough(std::min(FStrings->RowCount() - 1, FTopRow + FVisibleRows));
+  if (ParsedRows() != parsedBefore) region = QRegion(QRect(QPoint(0, 0), client));
   if (OnPaint) OnPaint(this);
   {
     QPainter p(&FBackBuffer);
@@ -59,11 +64,20 @@ void TWideEditor::paintEvent(QPaintEvent* e) {
   }
 }
 
+void TWideEditor::hideEvent(QHideEvent* e) {
+  // A hidden editor keeps no window-sized image: a shell with many documents shows one at a time.
+  FBackBuffer = QImage();
+  QAbstractScrollArea::hideEvent(e);
+}
+
+bool TWideEditor::HasBackBuffer() const { return !FBackBuffer.isNull(); }
+
 QImage TWideEditor::RenderImage() {
   const QSize client = viewport()->size();
   if (FBackBuffer.width() < client.width() || FBackBuffer.height() < client.height())
     FBackBuffer = QImage(client, QImage::Format_RGB32);
   for (int guard = 0; guard < 4 && CheckWrapWidth(); ++guard) UpdateVisible();
+  ParseThrough(std::min(FStrings->RowCount() - 1, FTopRow + FVisibleRows));
   {
     QPainter p(&FBackBuffer);
     PaintArea(p, QRegion(QRect(QPoint(0, 0), client)));

@@ -1,0 +1,142 @@
+// Work the editor leaves for the event loop: parsing below the views, and what it holds while hidden.
+#include <QElapsedTimer>
+#include <QImage>
+
+#include "EditorFixture.h"
+#include "syntax/Foundation.h"
+#include "syntax/ParseSource.h"
+#include "syntax/StringParser.h"
+
+namespace qarvin {
+namespace {
+
+QColor Bgr(uint32_t v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
+
+int CountNear(const QImage& img, const QRect& r, const QColor& c, int tolerance = 90) {
+  int n = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QColor p = img.pixelColor(x, y);
+      if (std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) <= tolerance) ++n;
+    }
+  return n;
+}
+
+constexpr uint32_t kReservedColour = 0x0000FF;  // red
+constexpr uint32_t kCommentColour = 0x00C000;   // green
+constexpr uint16_t kBracketRegion = 93;          // the run kind of an open bracket region
+
+class BackgroundTest : public EditorFixture {
+ protected:
+  void SetUp() override {
+    EditorFixture::SetUp();
+    FType.ReserveList.Add(TReserveRec{u"int", kReservedColour, clNone, 0, 1});
+    FType.ReserveList.SortUnique();
+    FType.ReserveList.BuildHash();
+    TBracketRec comment;
+    comment.StartText = u"/*";
+    comment.EndText = u"*/";
+    comment.Fore = kCommentColour;
+    FType.Brackets.Add(comment);
+  }
+  void TearDown() override {
+    E().SetFileType(nullptr);
+    EditorFixture::TearDown();
+  }
+  // Lines of "int x;", enough that the background has work left after the first screen.
+  static std::u16string Lines(int n) {
+    std::u16string text;
+    for (int i = 0; i < n; ++i) text += u"int x;\n";
+    return text;
+  }
+  QRect Cells(int row, int from, int to) {
+    const int x0 = E().TextOriginX() + M().ColToX(from, row);
+    const int x1 = E().TextOriginX() + M().ColToX(to, row);
+    return QRect(x0, E().RowY(row), x1 - x0, E().RowHeight() - 2);
+  }
+  // Lets the event loop run until the editor has no background work left (bounded).
+  bool RunUntilIdle() {
+    QElapsedTimer t;
+    t.start();
+    while (E().BackgroundWorkPending() && t.elapsed() < 20000) QApplication::processEvents();
+    return !E().BackgroundWorkPending();
+  }
+  // Every row's state against a parse of the same text from scratch (the rows are the text's lines).
+  void ExpectStatesOfAFullParse() {
+    TTextRows full(Text());
+    ASSERT_EQ(full.RowCount(), M().RowCount());
+    FType.CreateParser(full)->ParseRows(0, full.RowCount() - 1);
+    for (int r = 0; r < full.RowCount(); ++r) {
+      ASSERT_TRUE(M().RowAttr(r)->Parsed) << r;
+      ASSERT_TRUE(M().RowStates().Get(M().RowAttr(r)->State) == full.RowStates().Get(full.RowState(r))) << r;
+    }
+  }
+  TFoundation FType;
+};
+
+TEST_F(BackgroundTest, LoadingParsesOnlyTheFirstScreenAndTheEventLoopTheRest) {
+  SetText(Lines(20000));
+  E().SetFileType(&FType);
+  E().RenderImage();
+  EXPECT_GT(E().ParsedRows(), E().TopRow() + E().VisibleRows());
+  EXPECT_LT(E().ParsedRows(), 1000) << "the rows below the first screen wait for the event loop";
+  EXPECT_TRUE(E().BackgroundWorkPending());
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(E().ParsedRows(), M().RowCount());
+  ExpectStatesOfAFullParse();
+}
+
+TEST_F(BackgroundTest, AnOpenedCommentReachesTheEndThroughTheEventLoop) {
+  SetText(Lines(20000), 0);
+  E().SetFileType(&FType);
+  ASSERT_TRUE(RunUntilIdle());
+  Select(3 * 7, 3 * 7);
+  Type(QStringLiteral("/*"));
+  // The keystroke parsed the rows on screen, not the document.
+  EXPECT_LT(E().ParsedRows(), 1000);
+  EXPECT_EQ(M().RowStates().Get(M().RowAttr(10)->State).CarryKind, kBracketRegion);
+  ASSERT_TRUE(RunUntilIdle());
+  ExpectStatesOfAFullParse();
+  EXPECT_EQ(M().RowStates().Get(M().RowAttr(19000)->State).CarryKind, kBracketRegion);
+  // Closing it before the background is done: the half-finished walk ends where a full parse does.
+  Type(QStringLiteral("*/"));
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  ASSERT_TRUE(RunUntilIdle());
+  ExpectStatesOfAFullParse();
+  EXPECT_EQ(M().RowStates().Get(M().RowAttr(19000)->State).CarryKind, 0);
+}
+
+TEST_F(BackgroundTest, PaintingBelowTheParsedRowParsesDownToItFirst) {
+  SetText(Lines(20000), 0);
+  E().SetFileType(&FType);
+  ASSERT_TRUE(RunUntilIdle());
+  Select(0, 0);
+  Type(QStringLiteral("/*"));
+  ASSERT_LT(E().ParsedRows(), 15000);
+  // Straight to a row far below the parsed one, before the event loop had a turn.
+  E().SetTopRow(15000);
+  const QImage img = E().RenderImage();
+  EXPECT_GT(E().ParsedRows(), 15000 + E().VisibleRows() - 1);
+  EXPECT_GT(CountNear(img, Cells(15002, 0, 3), Bgr(kCommentColour)), 8) << "comment colour, from the fresh states";
+  EXPECT_EQ(CountNear(img, Cells(15002, 0, 3), Bgr(kReservedColour)), 0) << "not the reserved word's colour";
+  // The window's own paint does the same.
+  E().SetTopRow(17000);
+  E().viewport()->repaint();
+  EXPECT_GT(E().ParsedRows(), 17000 + E().VisibleRows() - 1);
+}
+
+TEST_F(BackgroundTest, AHiddenEditorReleasesItsBackBuffer) {
+  SetText(u"abc\n");
+  E().viewport()->repaint();
+  EXPECT_TRUE(E().HasBackBuffer());
+  E().hide();
+  QApplication::processEvents();
+  EXPECT_FALSE(E().HasBackBuffer());
+  E().show();
+  QApplication::processEvents();
+  E().viewport()->repaint();
+  EXPECT_TRUE(E().HasBackBuffer());
+}
+
+}  // namespace
+}  // namespace qarvin
