@@ -140,3 +140,60 @@ TEST_F(BackgroundTest, AHiddenEditorReleasesItsBackBuffer) {
 
 }  // namespace
 }  // namespace qarvin
+
+#include <random>
+
+#include "syntax/CharClass.h"
+
+namespace qarvin {
+namespace {
+
+// Words on a line far longer than the window the finder looks at: double clicks and Ctrl+Left/Right
+// find what the finder finds over the whole line.
+TEST_F(BackgroundTest, WordsOnAVeryLongLineAreTheWholeLinesWords) {
+  const char16_t* const pieces[] = {u"alpha", u" ", u"beta_12", u"  ", u"\t", u"漢字", u"かな", u"カナ", u"{\"key\":",
+                                    u"[1,2,3]", u",", u"http://x.y/z?q=1", u"mailto:a@b.c", u"ＡＢ", u"１２", u"!",
+                                    u"(", u")", u"\"", u"x.y", u"가나"};
+  std::mt19937 rng(99);
+  std::u16string line;
+  while (line.size() < 60000) line += pieces[rng() % std::size(pieces)];
+  // A run with no word start inside the window: the finder's result may be cut there, but stays inside it.
+  const std::u16string text = line + u"\nnext line\n";
+  SetText(text);
+  std::u16string opened;
+  E().OnOpenLink = [&](const std::u16string& s) { opened = s; };
+  const int len = static_cast<int>(line.size());
+  for (int k = 0; k < 300; ++k) {
+    const int pos = k < 4 ? std::vector<int>{0, 1, len - 1, len}[k] : static_cast<int>(rng() % static_cast<unsigned>(len));
+    SCOPED_TRACE(pos);
+    TSelectParser whole(line.data(), len, pos);
+    const int ws = static_cast<int>(whole.WordStart()), wl = static_cast<int>(whole.WordLength());
+    const int pws = static_cast<int>(whole.PrevWordStart());
+    // Double click.
+    const TTextPoint p = M().PosToPoint(pos);
+    opened.clear();
+    const bool link = E().SelectWordAt(p.Col, p.Row);
+    EXPECT_EQ(link, whole.LinkKind() != 0 && wl > 0);
+    if (link) {
+      EXPECT_EQ(opened, line.substr(static_cast<size_t>(ws), static_cast<size_t>(wl)));
+    } else {
+      EXPECT_EQ(M().AnchorPos(), ws);
+      EXPECT_EQ(M().CaretPos(), ws + wl);
+    }
+    // Word right and word left.
+    E().SetSelStart(pos);
+    E().HandleKey(Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(M().CaretPos(), ws + wl > pos ? ws + wl : pos + 1);
+    E().SetSelStart(pos);
+    E().HandleKey(Qt::Key_Left, Qt::ControlModifier);
+    if (pos > 0) {
+      int target = ws;
+      if (target >= pos) target = pws;
+      if (target >= pos) target = pos - 1;
+      EXPECT_EQ(M().CaretPos(), target);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qarvin
