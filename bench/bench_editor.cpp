@@ -257,7 +257,7 @@ void BM_ResizeWindowWrapped(benchmark::State& state) {
   for (auto _ : state) {
     QElapsedTimer t;
     t.start();
-    e.resize((k++ % 2) ? 1000 : 700, height);
+    e.resize((k++ % 2) ? 1000 : 400, height);
     Frame(e);
     state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
     t.restart();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor/CharMeasurer.h"
+#include "editor/ModelAccess.h"
 #include "syntax/EditorOptions.h"
 #include "textmodel/BaseStrings.h"
 
@@ -171,6 +172,8 @@ class TWideEditor : public QAbstractScrollArea {
   void ParseThrough(int row);
   // Parsing (or re-wrapping) is left for the event loop.
   bool BackgroundWorkPending() const;
+  // How often the search highlight's pattern was compiled (once for each change of pattern or flags).
+  int HighlightCompilations() const { return FHighlightMatcher.Compilations(); }
   // Whether the off-screen image of the client area is held (it is released while the editor is hidden).
   bool HasBackBuffer() const;
 
@@ -262,8 +265,8 @@ class TWideEditor : public QAbstractScrollArea {
   void PaintRow(QPainter& p, int row, int y, bool caretLine);
   void PaintRuler(QPainter& p, const QRect& update);
   void FillRowAttrs(int row, int len);
-  void OverlayHighlight(int row, int len, const std::u16string& pattern, int flags, uint32_t fore,
-                        uint32_t back, uint8_t style);
+  void OverlayHighlight(THighlightMatcher& matcher, int row, int len, const std::u16string& pattern, int flags,
+                        uint32_t fore, uint32_t back, uint8_t style);
   void DrawRun(QPainter& p, int x, int yBase, const char16_t* s, const int* widths, int n, uint32_t color,
                uint8_t style);
   QColor Color(uint32_t value) const;
@@ -344,6 +347,7 @@ class TWideEditor : public QAbstractScrollArea {
   // highlight
   std::u16string FHighlightText;
   int FHighlightFlags = 0;
+  THighlightMatcher FHighlightMatcher, FScriptHighlightMatcher;
   std::u16string FScriptHighlightText;
   int FScriptHighlightFlags = 0;
   uint32_t FScriptFore = 0xFFFFFF, FScriptBack = 0xFF0000;

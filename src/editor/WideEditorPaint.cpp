@@ -312,10 +312,11 @@ void TWideEditor::PaintRow(QPainter& p, int row, int y, bool caretLine) {
     uint32_t fore = 0xFFFFFF, bk = 0x0080FF;
     uint8_t style = 0;
     SearchMatchColors(FFileType, fore, bk, style);
-    OverlayHighlight(row, len, FHighlightText, FHighlightFlags, fore, bk, style);
+    OverlayHighlight(FHighlightMatcher, row, len, FHighlightText, FHighlightFlags, fore, bk, style);
   }
   if (!FScriptHighlightText.empty())
-    OverlayHighlight(row, len, FScriptHighlightText, FScriptHighlightFlags, FScriptFore, FScriptBack, FScriptStyle);
+    OverlayHighlight(FScriptHighlightMatcher, row, len, FScriptHighlightText, FScriptHighlightFlags, FScriptFore,
+                     FScriptBack, FScriptStyle);
 
   const auto [selX, selY] = SelColsOf(s, row);
   const bool hasSel = selX != selY;
@@ -457,8 +458,8 @@ void TWideEditor::PaintRow(QPainter& p, int row, int y, bool caretLine) {
   p.restore();
 }
 
-void TWideEditor::OverlayHighlight(int row, int len, const std::u16string& pattern, int flags, uint32_t fore,
-                                   uint32_t back, uint8_t style) {
+void TWideEditor::OverlayHighlight(THighlightMatcher& matcher, int row, int len, const std::u16string& pattern,
+                                   int flags, uint32_t fore, uint32_t back, uint8_t style) {
   TBaseStrings& s = *FStrings;
   int start = s.RowOffset(row);
   if (row > 0 && s.RowAttr(row - 1)->RowEnd == 1) start = s.RowOffset(row - 1);
@@ -466,7 +467,7 @@ void TWideEditor::OverlayHighlight(int row, int len, const std::u16string& patte
   const int end = rowStart + len;
   if (end <= start) return;
   const char16_t* text = s.CharPtr(start, end - start);
-  ForEachHighlightMatch(text, end - start, pattern, flags, [&](int from, int to) {
+  matcher.ForEachMatch(pattern, flags, text, end - start, [&](int from, int to) {
     for (int k = std::max(from + start, rowStart); k < std::min(to + start, end); ++k)
       FAttrs[static_cast<size_t>(k - rowStart)] = TCellAttr{fore, back, style};
   });
