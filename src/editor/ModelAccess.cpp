@@ -82,16 +82,26 @@ void FindBracketPair(const TFoundation* type, TBaseStrings& s, int pos, int& p1,
   if (!tryAt(pos)) tryAt(pos - 1);
 }
 
-void ForEachHighlightMatch(const char16_t* text, int length, const std::u16string& pattern, int flags,
-                           const std::function<void(int, int)>& found) {
+THighlightMatcher::THighlightMatcher() = default;
+THighlightMatcher::~THighlightMatcher() = default;
+
+void THighlightMatcher::ForEachMatch(const std::u16string& pattern, int flags, const char16_t* text, int length,
+                                     const std::function<void(int, int)>& found) {
   if (pattern.empty() || length <= 0) return;
-  TOnigRegexp& re = DefaultRegexp();
-  re.MatchCase = (flags & 1) != 0;
+  if (!FRegex || pattern != FPattern || flags != FFlags) {
+    if (!FRegex) FRegex = std::make_unique<TOnigRegexp>();
+    FPattern = pattern;
+    FFlags = flags;
+    FRegex->MatchCase = (flags & 1) != 0;
+    FRegex->ZeroMatch = false;
+    const std::u16string compiled = (flags & 4) ? TOnigRegexp::Unescape(pattern) : pattern;
+    FValid = !compiled.empty() && FRegex->Compile(compiled, (flags & 8) != 0);
+    ++FCompilations;
+  }
+  if (!FValid) return;
+  TOnigRegexp& re = *FRegex;
   re.WholeWord = (flags & 2) != 0;
-  re.ZeroMatch = false;
   re.Forward = true;
-  const std::u16string compiled = (flags & 4) ? TOnigRegexp::Unescape(pattern) : pattern;
-  if (compiled.empty() || !re.Compile(compiled, (flags & 8) != 0)) return;
   re.SetSubject(text);
   int start = 1;
   while (start <= length && re.SearchWord(start, length, length)) {

@@ -4,6 +4,7 @@
 // control's code reads in the terms of its own behaviour.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "textmodel/BaseStrings.h"
 
 namespace qarvin {
+
+class TOnigRegexp;
 
 struct TCaret {
   int Pos = 0;
@@ -76,9 +79,25 @@ uint32_t BracketColorOf(const TFoundation* type);
 // The matching bracket of the one at (or just before) Pos, by the type's highlight switches.
 void FindBracketPair(const TFoundation* type, TBaseStrings& s, int pos, int& p1, int& p2);
 
-// Calls Found(from, to) for each match of Pattern in Text[0..Length) under the search flags (bit 0 match
-// case, bit 1 whole word, bit 2 escape sequences, bit 3 regular expression).
-void ForEachHighlightMatch(const char16_t* text, int length, const std::u16string& pattern, int flags,
-                           const std::function<void(int, int)>& found);
+// The matcher of a highlight pattern. The pattern is compiled when it or the flags change, not for each
+// row that is painted.
+class THighlightMatcher {
+ public:
+  THighlightMatcher();
+  ~THighlightMatcher();
+  // Calls Found(from, to) for each match of Pattern in Text[0..Length) under the search flags (bit 0 match
+  // case, bit 1 whole word, bit 2 escape sequences, bit 3 regular expression).
+  void ForEachMatch(const std::u16string& pattern, int flags, const char16_t* text, int length,
+                    const std::function<void(int, int)>& found);
+  // How often a pattern was compiled.
+  int Compilations() const { return FCompilations; }
+
+ private:
+  std::unique_ptr<TOnigRegexp> FRegex;
+  std::u16string FPattern;
+  int FFlags = -1;
+  bool FValid = false;
+  int FCompilations = 0;
+};
 
 }  // namespace qarvin

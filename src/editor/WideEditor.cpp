@@ -8,7 +8,9 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <QElapsedTimer>
 #include <algorithm>
+#include <limits>
 
 #include "editor/ModelAccess.h"
 #include "syntax/StringParser.h"
@@ -169,23 +171,112 @@ void TWideEditor::ModelRewrap() {
     const int last = LineLastRowOf(s, std::clamp(DirtyLast(s), 0, rows - 1));
     if (OnBeginParse) OnBeginParse(this, first, last);
     try {
-      parser->OnParseProgress = [this](int row) {
-        if (OnParseOver) OnParseOver(this, row);
-      };
-      const int reached = parser->ParseRows(first, last);
-      parser->OnParseProgress = nullptr;
-      if (reached > last + 1) {
-        // The change carried on below the edited rows (an opened comment, say): everything may differ.
-        InvalidateAll();
-        if (FLinkedFrom) FLinkedFrom->InvalidateAll();
-        if (FLinkedTo) FLinkedTo->InvalidateAll();
+      parser->Unparse(first, last);
+      FParsedRows = std::min(FParsedRows, first);
+      // Only what the views show is parsed now: an opened comment may change every row below it, and
+      // those rows follow from the event loop.
+      const int bottom = ViewsBottomRow();
+      if (first <= bottom) {
+        parser->OnParseProgress = [this](int row) {
+          if (OnParseOver) OnParseOver(this, row);
+        };
+        const int changed = ParseDownTo(bottom);
+        // The rows below the edited ones whose row above now ends in another state look different.
+        if (changed >= last) RepaintViews(last + 1, changed + 1);
       }
     } catch (...) {
-      parser->OnParseProgress = nullptr;
     }
+    parser->OnParseProgress = nullptr;
+    StartBackground();
     if (OnEndParse) OnEndParse(this);
   }
   if (FLinkedFrom) FLinkedFrom->InvalidateAll();
+}
+
+int TWideEditor::ParseDownTo(int row) {
+  TStringParser* parser = Parser();
+  if (!parser || FParsedRows > row) return -1;
+  const TStringParser::TReach reach = parser->ParseOn(FParsedRows, row, std::numeric_limits<int>::max());
+  FParsedRows = reach.Frontier;
+  return reach.LastChanged;
+}
+
+void TWideEditor::RestartParse() {
+  FParsedRows = 0;
+  if (TStringParser* parser = Parser()) {
+    parser->Unparse(0, FStrings->RowCount() - 1);
+    StartBackground();
+  } else {
+    FBackgroundTimer.stop();
+  }
+}
+
+int TWideEditor::ParsedRows() const { return DocEditor()->FParsedRows; }
+
+void TWideEditor::ParseThrough(int row) {
+  TWideEditor* doc = DocEditor();
+  try {
+    const int changed = doc->ParseDownTo(row);
+    if (changed >= 0) {
+      doc->InvalidateAll();
+      if (doc->FLinkedFrom) doc->FLinkedFrom->InvalidateAll();
+    }
+  } catch (...) {
+  }
+  doc->StartBackground();
+}
+
+bool TWideEditor::BackgroundWorkPending() const { return DocEditor()->FBackgroundTimer.isActive(); }
+
+void TWideEditor::StartBackground() {
+  if (FFileType && FParsedRows < FStrings->RowCount()) {
+    // A zero timer runs when the event loop has nothing else to do: input always comes first.
+    if (!FBackgroundTimer.isActive()) FBackgroundTimer.start(0, this);
+  } else {
+    FBackgroundTimer.stop();
+  }
+}
+
+void TWideEditor::BackgroundSlice() {
+  // Rows are walked in small batches until a few milliseconds have passed, so a keystroke that arrives
+  // meanwhile waits at most that long.
+  constexpr int kBatchRows = 1024;
+  constexpr qint64 kSliceNs = 4'000'000;
+  TStringParser* parser = Parser();
+  const int rows = FStrings->RowCount();
+  if (!parser || FParsedRows >= rows) {
+    FBackgroundTimer.stop();
+    return;
+  }
+  QElapsedTimer clock;
+  clock.start();
+  const int from = FParsedRows;
+  int changed = -1;
+  try {
+    do {
+      const TStringParser::TReach reach = parser->ParseOn(FParsedRows, rows - 1, kBatchRows);
+      FParsedRows = reach.Frontier;
+      changed = std::max(changed, reach.LastChanged);
+    } while (FParsedRows < rows && clock.nsecsElapsed() < kSliceNs);
+  } catch (...) {
+    // A row the parser cannot handle: painting tries again, the background stops here.
+    FBackgroundTimer.stop();
+    return;
+  }
+  if (changed >= 0) RepaintViews(from, changed + 1);
+  if (OnParseOver) OnParseOver(this, FParsedRows);
+  if (FParsedRows >= rows) FBackgroundTimer.stop();
+}
+
+int TWideEditor::ViewsBottomRow() const {
+  int bottom = FTopRow + FVisibleRows;
+  if (FLinkedFrom) bottom = std::max(bottom, FLinkedFrom->FTopRow + FLinkedFrom->FVisibleRows);
+  return std::min(bottom, FStrings->RowCount() - 1);
+}
+
+void TWideEditor::RepaintViews(int first, int last) {
+  InvalidateRows(first, last);
+  if (FLinkedFrom) FLinkedFrom->InvalidateRows(first, last);
 }
 
 void TWideEditor::ModelTextChange() {
@@ -371,16 +462,11 @@ void TWideEditor::wheelEvent(QWheelEvent* e) {
 void TWideEditor::SetFileType(TFoundation* type) {
   DropParser();
   FFileType = type;
-  if (Parser()) {
-    // Colour states for the whole text, as after loading.
-    FStrings->BeginUpdate();
-    FStrings->EndUpdate();
-    TBaseStrings& s = *FStrings;
-    if (OnBeginParse) OnBeginParse(this, 0, s.RowCount() - 1);
-    try {
-      FParser->ParseRows(0, s.RowCount() - 1);
-    } catch (...) {
-    }
+  // States come from the type: the document starts over, parsed as the views need it and in the
+  // background. A split partner shows its owner's states.
+  if (!FLinkedTo) {
+    if (OnBeginParse) OnBeginParse(this, 0, FStrings->RowCount() - 1);
+    RestartParse();
     if (OnEndParse) OnEndParse(this);
   }
   ComputeBracketPair();
@@ -550,6 +636,11 @@ void TWideEditor::LinkToEditor(TWideEditor* other) {
     FLeftPixel = 0;
   }
   DropParser();
+<<<<<<< HEAD
+=======
+  if (!FLinkedTo) RestartParse();
+  FLineCacheRow = -1;
+>>>>>>> h-parse
   UpdateGutter();
   UpdateVisible();
   UpdateScrollBars();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor/CharMeasurer.h"
+#include "editor/ModelAccess.h"
 #include "syntax/EditorOptions.h"
 #include "textmodel/BaseStrings.h"
 
@@ -162,6 +163,20 @@ class TWideEditor : public QAbstractScrollArea {
   // Renders the whole client area into an image (what the window shows, caret excluded).
   QImage RenderImage();
 
+  // ---- parsing
+  // The document's parsed row: every row above it holds the state a parse of the whole text gives. An
+  // edit parses at once only as far as the views show; the rest follows in slices from the event loop.
+  int ParsedRows() const;
+  // Parses every row down to Row now. Whatever reads the states of rows further down (printing, export,
+  // searches by run kind) calls it first.
+  void ParseThrough(int row);
+  // Parsing (or re-wrapping) is left for the event loop.
+  bool BackgroundWorkPending() const;
+  // How often the search highlight's pattern was compiled (once for each change of pattern or flags).
+  int HighlightCompilations() const { return FHighlightMatcher.Compilations(); }
+  // Whether the off-screen image of the client area is held (it is released while the editor is hidden).
+  bool HasBackBuffer() const;
+
   // ---- events
   std::function<void(TWideEditor*)> OnChanged;
   std::function<void(TWideEditor*, bool)> OnModifyChanged;
@@ -196,6 +211,7 @@ class TWideEditor : public QAbstractScrollArea {
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
   void timerEvent(QTimerEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dragMoveEvent(QDragMoveEvent* e) override;
   void dragLeaveEvent(QDragLeaveEvent* e) override;
@@ -249,8 +265,8 @@ class TWideEditor : public QAbstractScrollArea {
   void PaintRow(QPainter& p, int row, int y, bool caretLine);
   void PaintRuler(QPainter& p, const QRect& update);
   void FillRowAttrs(int row, int len);
-  void OverlayHighlight(int row, int len, const std::u16string& pattern, int flags, uint32_t fore,
-                        uint32_t back, uint8_t style);
+  void OverlayHighlight(THighlightMatcher& matcher, int row, int len, const std::u16string& pattern, int flags,
+                        uint32_t fore, uint32_t back, uint8_t style);
   void DrawRun(QPainter& p, int x, int yBase, const char16_t* s, const int* widths, int n, uint32_t color,
                uint8_t style);
   QColor Color(uint32_t value) const;
@@ -278,6 +294,20 @@ class TWideEditor : public QAbstractScrollArea {
   std::unique_ptr<TStringParser> FParser;
   TStringParser* Parser();
   void DropParser();
+  // The editor that owns the shown model and its parse: this one, or the split partner it borrows from.
+  TWideEditor* DocEditor() { return FLinkedTo ? FLinkedTo : this; }
+  const TWideEditor* DocEditor() const { return FLinkedTo ? FLinkedTo : this; }
+  // Parses down to Row from the parsed row; returns the last row whose state changed, -1 for none.
+  int ParseDownTo(int row);
+  void RestartParse();
+  void StartBackground();
+  void BackgroundSlice();
+  // The last row that this editor or its split partner shows.
+  int ViewsBottomRow() const;
+  // Repaints rows First..Last in this editor and its split partner.
+  void RepaintViews(int first, int last);
+  int FParsedRows = 0;
+  QBasicTimer FBackgroundTimer;
   QFont FFont;
   QFont FRulerFont;
   QRawFont FRawFont;
@@ -313,6 +343,7 @@ class TWideEditor : public QAbstractScrollArea {
   // highlight
   std::u16string FHighlightText;
   int FHighlightFlags = 0;
+  THighlightMatcher FHighlightMatcher, FScriptHighlightMatcher;
   std::u16string FScriptHighlightText;
   int FScriptHighlightFlags = 0;
   uint32_t FScriptFore = 0xFFFFFF, FScriptBack = 0xFF0000;

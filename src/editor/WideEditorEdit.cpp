@@ -120,19 +120,57 @@ void TWideEditor::SelectAll() {
   FStrings->EndUpdate();
 }
 
+namespace {
+
+// Words are searched this far around the caret; a line longer than that (one line of a large JSON file,
+// say) is never copied whole.
+constexpr int kWordReach = 8192;
+
+// Whether a word of the finder starts at Text[i] wherever the finder started scanning the line: after a
+// run of blanks, or after a character that is always a word of its own and never part of a link.
+bool WordStartsAfter(const char16_t* text, int i) {
+  const char16_t prev = text[i - 1], c = text[i];
+  if (prev == u' ' || prev == u'\t') return c != u' ' && c != u'\t';
+  if (prev >= 0x80 || prev < 0x20) return false;
+  const bool word = (prev >= u'0' && prev <= u'9') || (prev >= u'A' && prev <= u'Z') ||
+                    (prev >= u'a' && prev <= u'z') || prev == u'_';
+  return !word && !IsUrlChar(prev);
+}
+
+}  // namespace
+
 void TWideEditor::WordBounds(int pos, int& wordStart, int& wordLength, int& prevWordStart, int& linkKind) const {
-  // The word finder runs over the caret's whole logical line (its wrapped rows joined).
+  // The word finder runs over the caret's logical line (its wrapped rows joined), but only over a window
+  // around the caret that begins where a word of the whole line begins, so the words found are the same
+  // unless one word is longer than the window.
   const TBaseStrings& s = *FStrings;
   const TCaret at = PointOfPos(s, pos);
-  const int first = LineFirstRowOf(s, at.Row);
-  const int last = LineLastRowOf(s, at.Row);
+  const int rows = s.RowCount();
+  int first = at.Row;
+  while (first > 0 && s.RowAttr(first - 1)->RowEnd == 1 && s.RowOffset(first) > pos - 2 * kWordReach) --first;
+  int last = at.Row;
+  while (last + 1 < rows && s.RowAttr(last)->RowEnd == 1 && s.RowOffset(last + 1) < pos + kWordReach) ++last;
   const int lineStart = s.RowOffset(first);
   const int lineEnd = s.RowOffset(last) + s.RowAttr(last)->Length;
-  const std::u16string line = s.Copy(lineStart, lineEnd - lineStart);
-  TSelectParser parser(line.data(), static_cast<ptrdiff_t>(line.size()), pos - lineStart);
-  wordStart = lineStart + static_cast<int>(parser.WordStart());
+  const bool wholeLineStart = first == 0 || s.RowAttr(first - 1)->RowEnd != 1;
+  int from = std::max(lineStart, pos - 2 * kWordReach);
+  const int to = std::min(lineEnd, pos + kWordReach);
+  const std::u16string window = s.Copy(from, to - from);
+  int skip = 0;
+  if (!wholeLineStart || from > lineStart) {
+    // The first word start in the window's first half; without one (a word longer than that), the half.
+    skip = kWordReach;
+    for (int i = 1; i < kWordReach; ++i)
+      if (WordStartsAfter(window.data(), i)) {
+        skip = i;
+        break;
+      }
+  }
+  from += skip;
+  TSelectParser parser(window.data() + skip, static_cast<ptrdiff_t>(window.size()) - skip, pos - from);
+  wordStart = from + static_cast<int>(parser.WordStart());
   wordLength = static_cast<int>(parser.WordLength());
-  prevWordStart = lineStart + static_cast<int>(parser.PrevWordStart());
+  prevWordStart = from + static_cast<int>(parser.PrevWordStart());
   linkKind = parser.LinkKind();
 }
 

@@ -202,6 +202,10 @@ void TWideEditor::timerEvent(QTimerEvent* e) {
     AutoScrollStep();
     return;
   }
+  if (e->timerId() == FBackgroundTimer.timerId()) {
+    BackgroundSlice();
+    return;
+  }
   QAbstractScrollArea::timerEvent(e);
 }
 

@@ -32,6 +32,11 @@ void TWideEditor::paintEvent(QPaintEvent* e) {
     UpdateVisible();
     region = QRegion(QRect(QPoint(0, 0), client));
   }
+  // The rows shown are coloured from the states above them: parse down to the last one first. When that
+  // changed states, rows outside the update region may look different too.
+  const int parsedBefore = ParsedRows();
+  ParseThrough(std::min(FStrings->RowCount() - 1, FTopRow + FVisibleRows));
+  if (ParsedRows() != parsedBefore) region = QRegion(QRect(QPoint(0, 0), client));
   if (OnPaint) OnPaint(this);
   {
     QPainter p(&FBackBuffer);
@@ -59,11 +64,20 @@ void TWideEditor::paintEvent(QPaintEvent* e) {
   }
 }
 
+void TWideEditor::hideEvent(QHideEvent* e) {
+  // A hidden editor keeps no window-sized image: a shell with many documents shows one at a time.
+  FBackBuffer = QImage();
+  QAbstractScrollArea::hideEvent(e);
+}
+
+bool TWideEditor::HasBackBuffer() const { return !FBackBuffer.isNull(); }
+
 QImage TWideEditor::RenderImage() {
   const QSize client = viewport()->size();
   if (FBackBuffer.width() < client.width() || FBackBuffer.height() < client.height())
     FBackBuffer = QImage(client, QImage::Format_RGB32);
   for (int guard = 0; guard < 4 && CheckWrapWidth(); ++guard) UpdateVisible();
+  ParseThrough(std::min(FStrings->RowCount() - 1, FTopRow + FVisibleRows));
   {
     QPainter p(&FBackBuffer);
     PaintArea(p, QRegion(QRect(QPoint(0, 0), client)));
@@ -298,10 +312,11 @@ void TWideEditor::PaintRow(QPainter& p, int row, int y, bool caretLine) {
     uint32_t fore = 0xFFFFFF, bk = 0x0080FF;
     uint8_t style = 0;
     SearchMatchColors(FFileType, fore, bk, style);
-    OverlayHighlight(row, len, FHighlightText, FHighlightFlags, fore, bk, style);
+    OverlayHighlight(FHighlightMatcher, row, len, FHighlightText, FHighlightFlags, fore, bk, style);
   }
   if (!FScriptHighlightText.empty())
-    OverlayHighlight(row, len, FScriptHighlightText, FScriptHighlightFlags, FScriptFore, FScriptBack, FScriptStyle);
+    OverlayHighlight(FScriptHighlightMatcher, row, len, FScriptHighlightText, FScriptHighlightFlags, FScriptFore,
+                     FScriptBack, FScriptStyle);
 
   const auto [selX, selY] = SelColsOf(s, row);
   const bool hasSel = selX != selY;
@@ -443,8 +458,8 @@ void TWideEditor::PaintRow(QPainter& p, int row, int y, bool caretLine) {
   p.restore();
 }
 
-void TWideEditor::OverlayHighlight(int row, int len, const std::u16string& pattern, int flags, uint32_t fore,
-                                   uint32_t back, uint8_t style) {
+void TWideEditor::OverlayHighlight(THighlightMatcher& matcher, int row, int len, const std::u16string& pattern,
+                                   int flags, uint32_t fore, uint32_t back, uint8_t style) {
   TBaseStrings& s = *FStrings;
   int start = s.RowOffset(row);
   if (row > 0 && s.RowAttr(row - 1)->RowEnd == 1) start = s.RowOffset(row - 1);
@@ -452,7 +467,7 @@ void TWideEditor::OverlayHighlight(int row, int len, const std::u16string& patte
   const int end = rowStart + len;
   if (end <= start) return;
   const char16_t* text = s.CharPtr(start, end - start);
-  ForEachHighlightMatch(text, end - start, pattern, flags, [&](int from, int to) {
+  matcher.ForEachMatch(pattern, flags, text, end - start, [&](int from, int to) {
     for (int k = std::max(from + start, rowStart); k < std::min(to + start, end); ++k)
       FAttrs[static_cast<size_t>(k - rowStart)] = TCellAttr{fore, back, style};
   });

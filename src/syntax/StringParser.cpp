@@ -207,14 +207,11 @@ TOnigRegexp* TStringParser::LinkRegex(int Link, bool End, const std::u16string& 
   return r->Compiled() ? r.get() : nullptr;
 }
 
-void TStringParser::ScanRow(int Row, bool Color) {
+bool TStringParser::ScanRow(int Row, bool Color) {
   TRowStatePool& pool = FStrings.RowStates();
   const uint32_t prevIndex = Row > 0 ? FStrings.RowState(Row - 1) : 0;
   const int len = FStrings.RowLength(Row);
-  if (len <= 0) {
-    FStrings.SetRowState(Row, prevIndex, 1);
-    return;
-  }
+  if (len <= 0) return StoreState(Row, prevIndex);
   TRowState s = pool.Get(prevIndex);
 
   const int textLen = FStrings.TextLength();
@@ -627,7 +624,35 @@ void TStringParser::ScanRow(int Row, bool Color) {
     e.CarryLength = carryLength;
   }
   if (block != 0) e.Captures = std::move(captures);
-  FStrings.SetRowState(Row, pool.Intern(e), 1);
+  return StoreState(Row, pool.Intern(e));
+}
+
+bool TStringParser::StoreState(int Row, uint32_t State) {
+  const bool changed = FStrings.RowState(Row) != State;
+  FStrings.SetRowState(Row, State, 1);
+  // The row below was parsed from the old state: it no longer agrees with this one.
+  if (changed && Row + 1 < FStrings.RowCount()) FStrings.SetRowState(Row + 1, FStrings.RowState(Row + 1), 0);
+  return changed;
+}
+
+void TStringParser::Unparse(int FirstRow, int LastRow) {
+  const int rows = FStrings.RowCount();
+  FirstRow = std::max(FirstRow, 0);
+  LastRow = std::min(LastRow + 1, rows - 1);
+  for (int r = FirstRow; r <= LastRow; ++r) FStrings.SetRowState(r, FStrings.RowState(r), 0);
+}
+
+TStringParser::TReach TStringParser::ParseOn(int Frontier, int Until, int MaxRows) {
+  const int rows = FStrings.RowCount();
+  Until = std::min(Until, rows - 1);
+  int r = std::max(Frontier, 0);
+  int changed = -1;
+  for (int walked = 0; r <= Until && walked < MaxRows; ++r, ++walked) {
+    if (FStrings.RowParsed(r)) continue;
+    if (OnParseProgress) OnParseProgress(r);
+    if (ScanRow(r, false)) changed = r;
+  }
+  return {r, changed};
 }
 
 void TStringParser::ApplyKeywords(int Row, int RowLen) {
@@ -692,17 +717,20 @@ int TStringParser::ParseRows(int FirstRow, int LastRow) {
   if (rows <= 0) return 0;
   FirstRow = std::clamp(FirstRow, 0, rows - 1);
   LastRow = std::clamp(LastRow, FirstRow, rows - 1);
+  // Whether a row held a state before this pass: a scan above it marks it unparsed when it changes.
+  uint8_t parsed = LastRow + 1 < rows ? FStrings.RowParsed(LastRow + 1) : 0;
   for (int r = FirstRow; r <= LastRow; ++r) {
     if (OnParseProgress) OnParseProgress(r);
     ScanRow(r, false);
   }
   if (LastRow == rows - 1) return LastRow;
   for (int r = LastRow + 1;; ++r) {
-    uint32_t before = FStrings.RowState(r);
-    uint8_t parsed = FStrings.RowParsed(r);
+    const uint32_t before = FStrings.RowState(r);
+    const uint8_t parsedNext = r + 1 < rows ? FStrings.RowParsed(r + 1) : 0;
     if (OnParseProgress) OnParseProgress(r);
     ScanRow(r, false);
     if ((parsed && FStrings.RowState(r) == before) || r == rows - 1) return r;
+    parsed = parsedNext;
   }
 }
 

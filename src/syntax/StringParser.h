@@ -38,6 +38,21 @@ class TStringParser {
   // the row's stored state. Returns the row's last kind.
   uint16_t ColorRow(int Row);
 
+  // Parsing on demand and in the background. A row marked parsed holds the state that its text gives from
+  // the state stored in the row above; whenever a scan changes a row's state, the row below is marked
+  // unparsed. So once no row is unparsed, every state is what a parse of the whole text gives, however the
+  // work was split up.
+  //
+  // Marks the rows FirstRow..LastRow unparsed, and the row below them, whose row above has changed.
+  void Unparse(int FirstRow, int LastRow);
+  struct TReach {
+    int Frontier;     // every row above it is parsed and agrees with the rows above it
+    int LastChanged;  // the last row whose state the call changed, -1 for none
+  };
+  // Walks down from Frontier (every row above it must be parsed): an unparsed row is scanned, a parsed one
+  // passed over. Stops below row Until, or after MaxRows rows were walked.
+  TReach ParseOn(int Frontier, int Until, int MaxRows);
+
   // Called with the row number for each row of the state pass, in order.
   std::function<void(int Row)> OnParseProgress;
 
@@ -47,7 +62,9 @@ class TStringParser {
     int Start, Length, Entry, TypeIndex;
   };
 
-  void ScanRow(int Row, bool Color);
+  // Returns whether the row's stored state changed.
+  bool ScanRow(int Row, bool Color);
+  bool StoreState(int Row, uint32_t State);
   void ApplyKeywords(int Row, int RowLen);
   const TRules& RulesOf(int Block) const;
   TOnigRegexp* LinkRegex(int Link, bool End, const std::u16string& Pattern, bool MatchCase);

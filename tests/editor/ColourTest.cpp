@@ -118,3 +118,28 @@ TEST_F(ColourTest, GuideLinesOfTheTypeAreDrawnAtTheirColumns) {
 
 }  // namespace
 }  // namespace qarvin
+
+namespace qarvin {
+namespace {
+
+TEST_F(ColourTest, SearchHighlightPatternIsCompiledOncePerChange) {
+  std::u16string text;
+  for (int i = 0; i < 40; ++i) text += u"abc ABC abc\n";
+  SetText(text);
+  E().SetFileType(&FType);
+  E().SetHighlightText(u"abc");
+  E().SetHighlightFlags(1);
+  E().RenderImage();
+  E().RenderImage();
+  EXPECT_EQ(E().HighlightCompilations(), 1) << "not once per painted row";
+  E().SetHighlightFlags(0);
+  E().RenderImage();
+  EXPECT_EQ(E().HighlightCompilations(), 2);
+  E().SetHighlightText(u"ab");
+  E().RenderImage();
+  E().RenderImage();
+  EXPECT_EQ(E().HighlightCompilations(), 3);
+}
+
+}  // namespace
+}  // namespace qarvin

@@ -387,10 +387,9 @@ TEST(StringParserTest, LongRowsGrowTheBuffer) {
 namespace qarvin {
 namespace {
 
-// After any sequence of edits, each followed by the state pass over the changed lines, every row's stored
-// state is what a parse of the whole text from scratch gives: propagation stops only where it may.
-TEST(StringParserTest, IncrementalStatesMatchAFullParse) {
-  TFoundation t, script;
+// A C-like type with tags, nesting and escaped regions, and two links (a literal one and a here-document
+// whose end pattern comes from the start's capture) into a small script type.
+void MakeRich(TFoundation& t, TFoundation& script) {
   MakeCLike(t);
   t.Colors.ItemEx(ciTag)->Text1 = u"<";
   t.Colors.ItemEx(ciTag)->Text2 = u">";
@@ -415,9 +414,48 @@ TEST(StringParserTest, IncrementalStatesMatchAFullParse) {
   here.EndText = u"^$1$";
   here.EndRegex = 1;
   t.SetLink2(&script);
-  const char16_t* pieces[] = {u"<<EOT\n", u"EOT\n", u"<<A\n", u"A\n", u"A",u"/*", u"*/", u"\"", u"'", u"//", u"\n", u"\n", u"abc", u"int", u" ", u"(*",
-                              u"*)", u"<<", u">>", u"!", u"\\", u"[[", u"]]", u"#", u"<a ", u">", u"0x1F",
-                              u"return", u"http://x.y", u"漢字", u"x=1;"};
+}
+
+const char16_t* const kPieces[] = {u"<<EOT\n", u"EOT\n", u"<<A\n", u"A\n", u"A", u"/*", u"*/", u"\"", u"'", u"//",
+                                   u"\n", u"\n", u"abc", u"int", u" ", u"(*", u"*)", u"<<", u">>", u"!", u"\\",
+                                   u"[[", u"]]", u"#", u"<a ", u">", u"0x1F", u"return", u"http://x.y", u"漢字",
+                                   u"x=1;"};
+
+// The states and colours of every row of Rows against those of a parse of the same rows from scratch;
+// Rows below Upto are compared (all when -1).
+void ExpectSameAsFullParse(const TFoundation& t, TTextRows& rows, const std::string& where, int upto = -1,
+                           bool colours = false) {
+  TTextRows full = rows;
+  for (int r = 0; r < full.RowCount(); ++r) full.SetRowState(r, 0, 0);
+  t.CreateParser(full)->ParseRows(0, full.RowCount() - 1);
+  const int n = upto < 0 ? rows.RowCount() : upto;
+  for (int r = 0; r < n; ++r) {
+    const TRowState& a = rows.RowStates().Get(rows.RowState(r));
+    const TRowState& b = full.RowStates().Get(full.RowState(r));
+    ASSERT_TRUE(a == b) << where << " row " << r;
+  }
+  if (!colours) return;
+  auto mine = t.CreateParser(rows);
+  auto theirs = t.CreateParser(full);
+  for (int r = 0; r < n; ++r) {
+    const int len = rows.RowLength(r);
+    mine->ColorRow(r);
+    std::vector<TColumnAttr> a(ColumnAttrBuffer(), ColumnAttrBuffer() + len);
+    theirs->ColorRow(r);
+    for (int i = 0; i < len; ++i) {
+      const TColumnAttr& b = ColumnAttrBuffer()[i];
+      ASSERT_TRUE(a[i].Kind == b.Kind && a[i].Fore == b.Fore && a[i].Back == b.Back && a[i].Style == b.Style)
+          << where << " row " << r << " column " << i;
+    }
+  }
+}
+
+// After any sequence of edits, each followed by the state pass over the changed lines, every row's stored
+// state is what a parse of the whole text from scratch gives: propagation stops only where it may.
+TEST(StringParserTest, IncrementalStatesMatchAFullParse) {
+  TFoundation t, script;
+  MakeRich(t, script);
+  const auto& pieces = kPieces;
   std::mt19937 rng(1234);
   bool sawBlock[4] = {};
   for (int round = 0; round < 40; ++round) {
@@ -447,6 +485,81 @@ TEST(StringParserTest, IncrementalStatesMatchAFullParse) {
   // The edits went through both kinds of link.
   EXPECT_TRUE(sawBlock[1]);
   EXPECT_TRUE(sawBlock[2]);
+}
+
+// Edits followed only by parsing on demand and in slices, as the editor does: each edit marks its rows
+// unparsed, a view parses what it shows, the background walks on a few rows at a time. The rows above the
+// frontier always agree with a parse from scratch, and once the walk reaches the end every state and
+// every colour does.
+TEST(StringParserTest, BackgroundSlicesEndAsAFullParse) {
+  TFoundation t, script;
+  MakeRich(t, script);
+  std::mt19937 rng(4321);
+  auto pick = [&rng](int n) { return n > 0 ? static_cast<int>(rng() % static_cast<unsigned>(n)) : 0; };
+  int unfinishedEdits = 0;
+  for (int round = 0; round < 30; ++round) {
+    std::u16string text;
+    for (int i = 0; i < 80; ++i) text += kPieces[rng() % std::size(kPieces)];
+    TTextRows rows(text, 1 + pick(12));
+    auto parser = t.CreateParser(rows);
+    int frontier = 0;  // a loaded text starts unparsed
+    for (int e = 0; e < 30; ++e) {
+      const std::string where = "round " + std::to_string(round) + " edit " + std::to_string(e);
+      const int len = rows.TextLength();
+      const int pos = pick(len + 1);
+      const int del = rng() % 3 == 0 ? std::min(len - pos, pick(6)) : 0;
+      const std::u16string ins = rng() % 4 == 0 ? u"" : kPieces[rng() % std::size(kPieces)];
+      auto [first, last] = rows.Replace(pos, del, ins);
+      parser->Unparse(first, last);
+      frontier = std::min(frontier, first);
+      // A view of a few rows somewhere parses down to its last row before it is coloured.
+      if (rng() % 2 == 0) {
+        const int bottom = pick(rows.RowCount());
+        frontier = parser->ParseOn(frontier, bottom, 1 << 30).Frontier;
+        ASSERT_GT(frontier, bottom);
+        ASSERT_NO_FATAL_FAILURE(ExpectSameAsFullParse(t, rows, where + " view", bottom + 1));
+        for (int r = std::max(0, bottom - 3); r <= bottom; ++r) parser->ColorRow(r);
+      }
+      // A background slice of a few rows.
+      frontier = parser->ParseOn(frontier, rows.RowCount() - 1, 1 + pick(4)).Frontier;
+      ASSERT_NO_FATAL_FAILURE(ExpectSameAsFullParse(t, rows, where + " slice", frontier));
+      if (frontier < rows.RowCount()) ++unfinishedEdits;
+      // Sometimes a fresh parser carries on, as after the editor dropped its own.
+      if (rng() % 8 == 0) parser = t.CreateParser(rows);
+    }
+    const TStringParser::TReach end = parser->ParseOn(frontier, rows.RowCount() - 1, 1 << 30);
+    ASSERT_EQ(end.Frontier, rows.RowCount());
+    ASSERT_NO_FATAL_FAILURE(ExpectSameAsFullParse(t, rows, "round " + std::to_string(round) + " finished", -1, true));
+  }
+  // The slices really were left unfinished between edits.
+  EXPECT_GT(unfinishedEdits, 100);
+}
+
+// The walk reports how far a change carried: a region opened near the top changes every row below it.
+TEST(StringParserTest, ParseOnReportsTheLastChangedRow) {
+  TFoundation t;
+  MakeCLike(t);
+  std::u16string text;
+  for (int r = 0; r < 40; ++r) text += u"line x\n";
+  TTextRows rows(text);
+  auto parser = t.CreateParser(rows);
+  EXPECT_EQ(parser->ParseOn(0, rows.RowCount() - 1, 1 << 30).Frontier, rows.RowCount());
+  auto [first, last] = rows.Replace(rows.RowOffset(2), 0, u"/*");
+  parser->Unparse(first, last);
+  // Down to row 9 only: the rest stays for later.
+  TStringParser::TReach reach = parser->ParseOn(first, 9, 1 << 30);
+  EXPECT_EQ(reach.Frontier, 10);
+  EXPECT_EQ(reach.LastChanged, 9);
+  EXPECT_FALSE(rows.RowParsed(10));
+  EXPECT_TRUE(rows.RowParsed(11)) << "only the row below a changed one is marked";
+  reach = parser->ParseOn(reach.Frontier, rows.RowCount() - 1, 1 << 30);
+  EXPECT_EQ(reach.LastChanged, rows.RowCount() - 1);
+  // Typing inside the region changes no state below the typed row: the walk only passes over them.
+  std::tie(first, last) = rows.Replace(rows.RowOffset(20), 0, u"q");
+  parser->Unparse(first, last);
+  reach = parser->ParseOn(first, rows.RowCount() - 1, 1 << 30);
+  EXPECT_EQ(reach.Frontier, rows.RowCount());
+  EXPECT_LE(reach.LastChanged, 20);
 }
 
 }  // namespace
