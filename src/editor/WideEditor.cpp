@@ -636,11 +636,7 @@ void TWideEditor::LinkToEditor(TWideEditor* other) {
     FLeftPixel = 0;
   }
   DropParser();
-<<<<<<< HEAD
-=======
   if (!FLinkedTo) RestartParse();
-  FLineCacheRow = -1;
->>>>>>> h-parse
   UpdateGutter();
   UpdateVisible();
   UpdateScrollBars();

@@ -143,7 +143,7 @@ TEST_F(BackgroundTest, AHiddenEditorReleasesItsBackBuffer) {
 
 #include <random>
 
-#include "syntax/CharClass.h"
+#include "text/CharClass.h"
 
 namespace qarvin {
 namespace {
