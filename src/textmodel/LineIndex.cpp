@@ -33,16 +33,25 @@ void TLineIndex::MoveGap(int Index) {
   FGapStart = Index;
 }
 
+// Adds Delta to the stored entries From..To-1, in the two runs on either side of the gap.
+void TLineIndex::AddToRange(int From, int To, int Delta) {
+  auto add = [&](int a, int b) {
+    int32_t* p = FItems.get();
+    for (int i = a; i < b; ++i) p[i] += Delta;
+  };
+  add(From, std::min(To, FGapStart));
+  add(std::max(From, FGapStart) + FGapLength, To + FGapLength);
+}
+
 // Moves the step so that entries <= Index hold absolute rows and entries > Index relative ones.
 void TLineIndex::MoveStep(int Index) {
   const int n = Count();
   Index = std::clamp(Index, -1, n - 1);
   if (FStepDelta != 0) {
-    if (Index > FStepIndex) {
-      for (int i = FStepIndex + 1; i <= Index; ++i) FItems[Physical(i)] += FStepDelta;
-    } else {
-      for (int i = Index + 1; i <= FStepIndex; ++i) FItems[Physical(i)] -= FStepDelta;
-    }
+    if (Index > FStepIndex)
+      AddToRange(FStepIndex + 1, Index + 1, FStepDelta);
+    else
+      AddToRange(Index + 1, FStepIndex + 1, -FStepDelta);
   }
   FStepIndex = Index;
   if (FStepIndex >= n - 1) FStepDelta = 0;  // nothing is relative any more
@@ -52,6 +61,10 @@ int TLineIndex::LowerBound(int Row) const {
   int n = Count();
   // Rows are mostly appended or looked up near the end of the text: skip the search there.
   if (n == 0 || At(n - 1) < Row) return n;
+  // A pasted block inserts its rows one below the other: try the answer of the last search and the one
+  // after it before searching.
+  for (int k = FHint; k <= FHint + 1; ++k)
+    if (k >= 0 && k < n && At(k) >= Row && (k == 0 || At(k - 1) < Row)) return FHint = k;
   int lo = 0;
   while (lo < n) {
     const int mid = lo + (n - lo) / 2;
@@ -60,7 +73,7 @@ int TLineIndex::LowerBound(int Row) const {
     else
       n = mid;
   }
-  return lo;
+  return FHint = lo;
 }
 
 void TLineIndex::Insert(int Index, int Row) {

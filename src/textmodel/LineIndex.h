@@ -43,6 +43,7 @@ class TLineIndex {
   }
   void MoveGap(int Index);
   void MoveStep(int Index);
+  void AddToRange(int From, int To, int Delta);
 
   std::unique_ptr<int32_t[]> FItems;
   int FCapacity = 0;
@@ -50,6 +51,7 @@ class TLineIndex {
   int FGapLength = 0;
   int FStepIndex = -1;  // entries after this one hold rows relative to FStepDelta
   int FStepDelta = 0;
+  mutable int FHint = 0;  // the last answer of LowerBound
 };
 
 }  // namespace qarvin

@@ -2,6 +2,7 @@
 // count of the rows' line ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -56,6 +57,43 @@ TEST(LineIndex, LazyShiftsMatchEagerOnes) {
     }
     ASSERT_EQ(index.Count(), static_cast<int>(plain.size())) << step;
     for (int i = 0; i < index.Count(); ++i) ASSERT_EQ(index.At(i), plain[i]) << "step " << step << " entry " << i;
+  }
+}
+
+TEST(LineIndex, LowerBoundAgreesWithASortedVectorUnderRandomChanges) {
+  std::mt19937 rng(11);
+  TLineIndex index;
+  std::vector<int> plain;
+  auto check = [&](int row, int step) {
+    const int expected = static_cast<int>(std::lower_bound(plain.begin(), plain.end(), row) - plain.begin());
+    ASSERT_EQ(index.LowerBound(row), expected) << "step " << step << " row " << row;
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const int n = index.Count();
+    const int op = std::uniform_int_distribution<int>(0, 3)(rng);
+    if (op <= 1) {
+      // Rows inserted in a run one below the other, as a paste makes them, keeping the entries ascending.
+      int row = std::uniform_int_distribution<int>(0, 5000)(rng);
+      for (int k = std::uniform_int_distribution<int>(1, 8)(rng); k > 0; --k, row += 2) {
+        const int at = static_cast<int>(std::lower_bound(plain.begin(), plain.end(), row) - plain.begin());
+        if (at < static_cast<int>(plain.size()) && plain[at] == row) continue;
+        index.Insert(at, row);
+        plain.insert(plain.begin() + at, row);
+      }
+    } else if (op == 2 && n > 0) {
+      const int at = std::uniform_int_distribution<int>(0, n - 1)(rng);
+      const int count = std::uniform_int_distribution<int>(1, 4)(rng);
+      index.Erase(at, count);
+      plain.erase(plain.begin() + at, plain.begin() + std::min(n, at + count));
+    } else if (n > 0) {
+      const int from = std::uniform_int_distribution<int>(0, n - 1)(rng);
+      const int delta = std::uniform_int_distribution<int>(0, 30)(rng);
+      index.Shift(from, delta);
+      for (int i = from; i < n; ++i) plain[i] += delta;
+    }
+    const int top = plain.empty() ? 10 : plain.back() + 2;
+    for (int row = std::max(0, top - 40); row <= top; ++row) check(row, step);
+    for (int k = 0; k < 20; ++k) check(std::uniform_int_distribution<int>(-1, top)(rng), step);
   }
 }
 
