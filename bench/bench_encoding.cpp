@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BenchText.h"
+#include "encoding/Buffer.h"
 #include "encoding/Detect.h"
 #include "encoding/Jis.h"
 #include "encoding/TextFile.h"
@@ -72,30 +73,36 @@ TData& Data() {
 
 // ---- iconv(3) in this process ----
 
-// Converts In with an open descriptor into a fresh buffer of OutCapacity bytes, as a decoder that
-// writes its own output would; returns the bytes written, or -1.
+// Converts In into a fresh buffer of OutCapacity bytes. The buffer is prepared the way our decoders
+// and encoders prepare theirs (huge pages, mapped in one call): on this kind of machine faulting in
+// 200 MB page by page costs more than the conversion, and both sides should pay the same for memory.
+// Returns the bytes written, or -1.
 long long IconvOnce(iconv_t cd, const char* in, std::size_t size, std::size_t outCapacity) {
-  std::unique_ptr<char[]> out(new char[outCapacity]);
+  std::string out;
+  detail::GrowForWrite(out, outCapacity);
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
   char* src = const_cast<char*>(in);
   std::size_t srcLeft = size;
-  char* dst = out.get();
+  char* dst = out.data();
   std::size_t dstLeft = outCapacity;
   if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1)) return -1;
   if (iconv(cd, nullptr, nullptr, &dst, &dstLeft) == static_cast<std::size_t>(-1)) return -1;
-  benchmark::DoNotOptimize(out.get());
-  return static_cast<long long>(outCapacity - dstLeft);
+  out.resize(outCapacity - dstLeft);
+  benchmark::DoNotOptimize(out.data());
+  return static_cast<long long>(out.size());
 }
 
+// OutBytes: what our side wrote for the same job; iconv gets that plus a margin.
 void IconvBenchmark(benchmark::State& state, const char* to, const char* from, const char* in, std::size_t size,
-                    std::size_t outCapacity) {
+                    std::size_t outBytes) {
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     state.SkipWithError("iconv_open failed");
     return;
   }
+  const std::size_t capacity = outBytes + outBytes / 100 + 65536;
   for (auto _ : state)
-    if (IconvOnce(cd, in, size, outCapacity) < 0) state.SkipWithError("iconv failed");
+    if (IconvOnce(cd, in, size, capacity) < 0) state.SkipWithError("iconv failed");
   iconv_close(cd);
 }
 
@@ -146,9 +153,10 @@ void RegisterAll() {
       }
       SetBytes(state, b.size());
     })->UseRealTime();
-    Register(n + "/decode/iconv3", [n, from = f.IconvName](benchmark::State& state) {
+    Register(n + "/decode/iconv3", [n, from = f.IconvName, cp = f.CodePage](benchmark::State& state) {
       const std::string& b = Data().Bytes[n];
-      IconvBenchmark(state, "UTF-16LE", from, b.data(), b.size(), 2 * b.size() + 16);
+      const std::size_t units = DecodeBytes(reinterpret_cast<const unsigned char*>(b.data()), b.size(), cp).size();
+      IconvBenchmark(state, "UTF-16LE", from, b.data(), b.size(), 2 * units);
       SetBytes(state, b.size());
     })->UseRealTime();
     Register(n + "/load/qarvin", [n](benchmark::State& state) {
@@ -176,7 +184,7 @@ void RegisterAll() {
       Register(n + "/encode/iconv3", [n, to = f.IconvName, cp = f.CodePage](benchmark::State& state) {
         const std::u16string& text = cp == 50220 ? Data().TextJis : Data().Text;
         IconvBenchmark(state, to, "UTF-16LE", reinterpret_cast<const char*>(text.data()), text.size() * 2,
-                       text.size() * 4 + 64);
+                       EncodeBytes(text, cp).size());
         SetBytes(state, Data().Bytes[n].size());
       })->UseRealTime();
   }

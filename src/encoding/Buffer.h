@@ -45,6 +45,18 @@ inline void GrowForWrite(std::string& out, std::size_t size) {
   out.resize(size);
 }
 
+// A decoder's output is sized for the worst case and mapped whole before it is written; once it is
+// trimmed to what was written, the pages past its end (a third of a Shift-JIS text's reservation) go
+// back to the system. The string keeps its capacity: a page touched again comes back zeroed, and
+// nothing past size() is read before it is written.
+inline void ReleaseSlack(std::u16string& out) {
+  constexpr std::uintptr_t kPage = 4096;
+  const auto begin = reinterpret_cast<std::uintptr_t>(out.data());
+  const std::uintptr_t first = (begin + (out.size() + 1) * sizeof(char16_t) + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t last = (begin + out.capacity() * sizeof(char16_t)) & ~(kPage - 1);
+  if (last > first && last - first >= kHugePage) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
 // A byte buffer of its own pages (the raw file image of a load), released as soon as it is decoded.
 class TByteBuffer {
 public:

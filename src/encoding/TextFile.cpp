@@ -375,6 +375,7 @@ bool LoadTextFile(const std::string& path, TLoadRec& rec, std::size_t limit,
     rec.DecodedLength = text.size();
     return false;
   }
+  detail::ReleaseSlack(text);
   if (codePage == CodePageZeroByte) rec.ReadOnly = true;
   if (damaged) {
     rec.Damaged = true;

@@ -22,7 +22,7 @@ namespace qarvin {
 
 namespace {
 
-QString Path16(const QString& path) { return QDir::toNativeSeparators(path); }
+QString DisplayPath(const QString& path) { return QDir::toNativeSeparators(path); }
 
 void Warn(const QString& heading, const QString& message) {
   WideMessageDlg(message.toStdU16String(), heading.toStdU16String(), u"警告", 0, 0, 255, TMsgDlgButtons::Ok,
@@ -151,7 +151,7 @@ bool TMainWindow::OpenFile(const QString& path) {
                   .arg(rec.DecodedLength)
                   .arg(rec.MaxLength)
             : QStringLiteral("このファイルのオープンに失敗しました。");
-    Warn(QStringLiteral("ファイルを開くことができません。"), Path16(absolute) + QStringLiteral("\n\n") + reason);
+    Warn(QStringLiteral("ファイルを開くことができません。"), DisplayPath(absolute) + QStringLiteral("\n\n") + reason);
     return false;
   }
   FPath = absolute;
@@ -184,7 +184,7 @@ bool TMainWindow::SaveTo(const QString& path) {
         : QStringLiteral("このファイルには Unicode として正しく読めない部分 (半端なバイト、U+0000 など) があり、"
                          "置き換えて表示しています。");
     Warn(QStringLiteral("保存できません。"),
-         Path16(path) + QStringLiteral("\n\n") + why +
+         DisplayPath(path) + QStringLiteral("\n\n") + why +
              QStringLiteral("\n上書きすると元のファイルの内容が失われるため、保存しませんでした。"
                             "\n別の名前で保存してください (Ctrl+Shift+S)。"));
     return false;
@@ -196,7 +196,7 @@ bool TMainWindow::SaveTo(const QString& path) {
   rec.AllowHidden = true;
   if (!SaveTextFile(path.toStdString(), rec)) {
     if (!rec.Cancelled) {
-      QString message = Path16(path) + QStringLiteral("\n\n");
+      QString message = DisplayPath(path) + QStringLiteral("\n\n");
       if (rec.ReadOnlyError)
         message += QStringLiteral("このファイルは読み取り専用ファイルのため書き込みできません。");
       else if (rec.HiddenError)

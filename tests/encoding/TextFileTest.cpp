@@ -145,6 +145,24 @@ TEST_F(TextFileTest, TextOverTheLengthLimitIsRefused) {
   }
 }
 
+// A large text gives back the pages its decoder reserved beyond its end; what it holds, and what is
+// appended to it afterwards, is unaffected.
+TEST_F(TextFileTest, LargeTextKeepsItsContentAfterTheReservationIsTrimmed) {
+  std::u16string line;
+  for (int i = 0; i < 60; ++i) line += static_cast<char16_t>(u'ぁ' + i);
+  line += u"\r\n";
+  std::u16string text;
+  while (text.size() < 3'000'000) text += line;  // 6 MB of Shift-JIS for 3 M code units: 3 M units spare
+  Write("big.txt", EncodeBytes(text, 932));
+  TLoadRec rec = Load("big.txt", 932, RetCodeLf);
+  const std::u16string lf = ConvertRetCode(text, RetCodeLf);
+  ASSERT_EQ(rec.Text.size(), lf.size());
+  EXPECT_TRUE(rec.Text == lf);
+  rec.Text.append(rec.Text.capacity() - rec.Text.size(), u'x');  // into the returned pages
+  EXPECT_EQ(rec.Text.back(), u'x');
+  EXPECT_EQ(rec.Text.compare(0, lf.size(), lf), 0);
+}
+
 TEST_F(TextFileTest, MissingFoldersAndVanishedFiles) {
   TLoadRec rec;
   rec.CodePage = 932;

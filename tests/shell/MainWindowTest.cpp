@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
@@ -29,6 +31,12 @@ class MainWindowTest : public ::testing::Test {
     return s.str();
   }
   const TAskedQuestion& LastQuestion() const { return FDialog.Asked().back(); }
+  // Everything the status bar shows, joined.
+  QString StatusText() const {
+    QString all;
+    for (const QLabel* l : FWindow.statusBar()->findChildren<QLabel*>()) all += l->text() + QLatin1Char('|');
+    return all;
+  }
 
   QTemporaryDir FDir;
   TScriptedMessageDlg FDialog;
@@ -80,6 +88,22 @@ TEST_F(MainWindowTest, UnfaithfulTextIsNotSavedOverItsFile) {
   EXPECT_TRUE(FWindow.Save());
   EXPECT_EQ(FDialog.Asked().size(), asked);
   EXPECT_EQ(Read("plain.txt"), "plain\r\n");
+}
+
+// The status bar names the encoding as messages do (the encoding list's names): a zero-byte text is
+// "Unknown", not UTF-8.
+TEST_F(MainWindowTest, StatusNamesTheEncodingByTheEncodingList) {
+  const struct { const char* File; std::string Bytes; const char* Name; } cases[] = {
+      {"z.bin", std::string("a\0b", 3), "Unknown"},
+      {"s.txt", "\x82\xA0\x82\xA2\r\n", "Shift-JIS"},
+      {"b.txt", "\xEF\xBB\xBF" "abc", "UTF-8(BOM)"},
+      {"e.txt", "\xA4\xA2\xA4\xA4\xA4\xA6\xA4\xA8\xA4\xAA", "EUC-JP"},
+  };
+  for (const auto& c : cases) {
+    Write(c.File, c.Bytes);
+    ASSERT_TRUE(FWindow.OpenFile(QPath(c.File)));
+    EXPECT_TRUE(StatusText().contains(QLatin1String(c.Name) + QLatin1String("  "))) << c.File << ": " << StatusText().toStdString();
+  }
 }
 
 TEST_F(MainWindowTest, FailedSaveSaysWhy) {
