@@ -500,7 +500,24 @@ bool TBaseStrings::DeleteSelection(bool Box) {
 // ---------------------------------------------------------------------------------------------------------
 // Editing operations
 
+// The marks an edit of Pos..Pos+Len can move are those in that range (both ends included) and a mark
+// that a deletion snaps back to the start of the line Pos lies on. Marks before Pos stay where they are,
+// so the range of marks a record keeps starts at the last mark before Pos, in the text before the edit
+// or, when there was none, in the text after it.
+void TBaseStrings::RecordOld(TUndoData& Rec, int Pos, int Len) {
+  Rec.Pos = Pos;
+  Rec.OldText = FBuffer->Copy(Pos, Len);
+  auto before = std::lower_bound(FMarks.begin(), FMarks.end(), Pos);
+  Rec.MarksFrom = before == FMarks.begin() ? -1 : *(before - 1);
+  Rec.OldMarks = MarksIn(Rec.MarksFrom < 0 ? Pos : Rec.MarksFrom, Pos + Len);
+}
+
 void TBaseStrings::PushUndo(TUndoData&& Rec) {
+  if (Rec.MarksFrom < 0) {
+    auto before = std::lower_bound(FMarks.begin(), FMarks.end(), Rec.Pos);
+    Rec.MarksFrom = before == FMarks.begin() ? Rec.Pos : *(before - 1);
+  }
+  Rec.NewMarks = MarksIn(Rec.MarksFrom, Rec.Pos + Rec.NewSize());
   // An edit made below the save point discards the redo records that led back to it: no depth matches
   // the saved text any more, so a later undo or redo must not report the document as unmodified.
   if (UndoCount() < FSavedUndoCount) FSavedUndoCount = -1;
@@ -514,21 +531,20 @@ void TBaseStrings::SetSelText(std::u16string_view S) {
   TUndoData rec;
   rec.OldAnchor = FAnchorPos;
   rec.OldCaret = FCaretPos;
-  rec.Marks = FMarks;
   rec.LineBreakBefore = rec.LineBreakAfter = FLineBreak;
   if (FBoxMode) {
+    // The key goes in at the box's first row, so the box's rows are all the edit can touch.
     int p0 = FRows->Offset(std::min(FAnchorRow, FCaretRow));
-    rec.Pos = p0;
-    rec.OldText = FBuffer->Copy(p0, TextLength() - p0);
+    int tail = UntouchedTail(std::max(FAnchorRow, FCaretRow));
+    RecordOld(rec, p0, TextLength() - tail - p0);
     DeleteSelection(true);
     InsertText(s);
-    rec.NewLength = TextLength() - p0;
+    rec.NewLength = TextLength() - tail - p0;
     rec.NewAnchor = rec.NewCaret = FAnchorPos;
     if (rec.OldText.size() != static_cast<size_t>(rec.NewLength) || !s.empty()) PushUndo(std::move(rec));
   } else {
     int lo = std::min(FAnchorPos, FCaretPos);
-    rec.Pos = lo;
-    rec.OldText = FBuffer->Copy(lo, SelLength());
+    RecordOld(rec, lo, SelLength());
     std::vector<int> marked = TakeReplacedMarks(lo, lo + SelLength());
     FDeletedBeforeInsert = DeleteSelection(false);
     InsertText(s, false);
@@ -549,14 +565,17 @@ void TBaseStrings::SetSelTextBox(std::u16string_view S) {
   TUndoData rec;
   rec.OldAnchor = FAnchorPos;
   rec.OldCaret = FCaretPos;
-  rec.Marks = FMarks;
   rec.LineBreakBefore = rec.LineBreakAfter = FLineBreak;
   int p0 = FRows->Offset(std::min(FAnchorRow, FCaretRow));
-  rec.Pos = p0;
-  rec.OldText = FBuffer->Copy(p0, TextLength() - p0);
+  // Piece k of the column goes into the k-th row from the first selected one, counted after the
+  // deletion. A box deletion keeps every row; a stream deletion removes the rows after the first up to
+  // the last selected one, so piece k then lands in what is now row (last selected + k).
+  int pieces = 1 + static_cast<int>(std::count(s.begin(), s.end(), LF));
+  int tail = UntouchedTail(std::max(FAnchorRow, FCaretRow) + pieces - 1);
+  RecordOld(rec, p0, TextLength() - tail - p0);
   DeleteSelection(FBoxMode);
   InsertText(s, true);
-  rec.NewLength = TextLength() - p0;
+  rec.NewLength = TextLength() - tail - p0;
   rec.NewAnchor = rec.NewCaret = FAnchorPos;
   PushUndo(std::move(rec));
   RewrapDirty();
@@ -573,8 +592,7 @@ void TBaseStrings::ReplaceRange(std::u16string_view S, int Pos, int Len) {
   rec.LineBreakBefore = rec.LineBreakAfter = FLineBreak;
   Pos = std::clamp(Pos, 0, TextLength());
   Len = std::clamp(Len, 0, TextLength() - Pos);
-  rec.Pos = Pos;
-  rec.OldText = FBuffer->Copy(Pos, Len);
+  RecordOld(rec, Pos, Len);
   ReplaceSpan(Pos, Len, s);
   rec.NewLength = static_cast<int>(s.size());
   rec.NewAnchor = rec.NewCaret = Pos + static_cast<int>(s.size());
@@ -589,10 +607,9 @@ void TBaseStrings::SetText(std::u16string_view S) {
   int lb = LastLineBreak(S);
   BeginUpdate();
   TUndoData rec;
-  rec.Pos = 0;
   rec.OldAnchor = FAnchorPos;
   rec.OldCaret = FCaretPos;
-  rec.OldText = GetText();
+  RecordOld(rec, 0, TextLength());
   rec.LineBreakBefore = before;
   ClearText();
   if (lb >= 0) FLineBreak = static_cast<uint8_t>(lb);
@@ -681,10 +698,9 @@ void TBaseStrings::BackSpace() {
   }
   int rows = RowCount();
   TUndoData rec;
-  rec.Pos = FCaretPos;
+  RecordOld(rec, FCaretPos, 1);
   rec.OldAnchor = rec.OldCaret = before;
   rec.NewAnchor = rec.NewCaret = FCaretPos;
-  rec.OldText = FBuffer->Copy(FCaretPos, 1);
   rec.NewLength = 0;
   rec.LineBreakBefore = rec.LineBreakAfter = FLineBreak;
   DeleteSelection(false);
@@ -728,11 +744,10 @@ void TBaseStrings::DeleteChar() {
   }
   int rows = RowCount();
   TUndoData rec;
-  rec.Pos = before;
+  RecordOld(rec, before, 1);
   rec.OldAnchor = rec.OldCaret = before;
   // The caret after a redo is where the character was (not one past it, where nothing is left).
   rec.NewAnchor = rec.NewCaret = before;
-  rec.OldText = FBuffer->Copy(before, 1);
   rec.NewLength = 0;
   rec.LineBreakBefore = rec.LineBreakAfter = FLineBreak;
   DeleteSelection(false);
@@ -754,8 +769,7 @@ void TBaseStrings::OverwriteChar(char16_t Ch) {
   }
   rec.OldCaret = FCaretPos;
   int lo = std::min(FAnchorPos, FCaretPos);
-  rec.Pos = lo;
-  rec.OldText = FBuffer->Copy(lo, SelLength());
+  RecordOld(rec, lo, SelLength());
   rec.LineBreakBefore = rec.LineBreakAfter = FLineBreak;
   FDeletedBeforeInsert = DeleteSelection(false);
   char16_t s[1] = {Ch};
@@ -804,8 +818,7 @@ void TBaseStrings::MoveSelText(int Col, int Row) {
     rec.NewAnchor = t - (e - s);
     rec.NewCaret = t;
   }
-  rec.Pos = from;
-  rec.OldText = FBuffer->Copy(from, to - from);
+  RecordOld(rec, from, to - from);
   SetAnchorPos(from);
   SetCaretPos(to);
   FDeletedBeforeInsert = DeleteSelection(false);
@@ -992,6 +1005,25 @@ void TBaseStrings::ReplaceSpan(int Pos, int Len, std::u16string_view S) {
   if (RestoreReplacedMarks(Pos, S, marked)) DoMarkChange();
 }
 
+std::vector<int> TBaseStrings::MarksIn(int From, int To) const {
+  auto first = std::lower_bound(FMarks.begin(), FMarks.end(), From);
+  auto last = std::upper_bound(first, FMarks.end(), To);
+  return std::vector<int>(first, last);
+}
+
+bool TBaseStrings::EraseMarksIn(int From, int To) {
+  auto first = std::lower_bound(FMarks.begin(), FMarks.end(), From);
+  auto last = std::upper_bound(first, FMarks.end(), To);
+  if (first == last) return false;
+  FMarks.erase(first, last);
+  return true;
+}
+
+int TBaseStrings::UntouchedTail(int LastRow) const {
+  if (LastRow >= RowCount() - 1) return 0;
+  return TextLength() - (FRows->Offset(LastRow) + FRows->Items(LastRow)->Length);
+}
+
 void TBaseStrings::MarksInserted(int Pos, int Len) {
   auto it = std::lower_bound(FMarks.begin(), FMarks.end(), Pos);
   if (it == FMarks.end()) return;
@@ -1051,13 +1083,24 @@ bool TBaseStrings::PeekRedo(TUndoData& Rec) const {
 // removed text is copied out of the buffer first, for the way back; Incoming, now in the buffer, keeps
 // only its length.
 void TBaseStrings::ReplayReplacement(int Pos, std::u16string& PresentText, int& PresentLength,
-                                     std::u16string& IncomingText, int& IncomingLength) {
+                                     std::u16string& IncomingText, int& IncomingLength, int MarksFrom,
+                                     const std::vector<int>& IncomingMarks) {
   const int presentSize = PresentLength >= 0 ? PresentLength : static_cast<int>(PresentText.size());
   if (PresentLength >= 0) {
     PresentText = FBuffer->Copy(Pos, presentSize);
     PresentLength = -1;
   }
-  ReplaceSpan(Pos, presentSize, IncomingText);
+  // The marks the edit could move are put back as they were recorded; taking them out first keeps the
+  // deletion from snapping them anywhere.
+  bool marksChanged = EraseMarksIn(MarksFrom, Pos + presentSize) || !IncomingMarks.empty();
+  SetAnchorPos(Pos);
+  SetCaretPos(Pos + presentSize);
+  FDeletedBeforeInsert = DeleteSelection(false);
+  SelectNone();
+  InsertText(IncomingText);
+  FDeletedBeforeInsert = false;
+  for (int mark : IncomingMarks) AddMark(mark, false);
+  if (marksChanged) DoMarkChange();
   IncomingLength = static_cast<int>(IncomingText.size());
   std::u16string().swap(IncomingText);
 }
@@ -1066,7 +1109,7 @@ void TBaseStrings::Undo() {
   if (FReadOnly || !FUndoList->CanUndo()) return;
   BeginUpdate();
   TUndoData* r = FUndoList->TopUndo();
-  ReplayReplacement(r->Pos, r->NewText, r->NewLength, r->OldText, r->OldLength);
+  ReplayReplacement(r->Pos, r->NewText, r->NewLength, r->OldText, r->OldLength, r->MarksFrom, r->OldMarks);
   FUndoList->UndoToRedo();
   SetAnchorPos(r->OldAnchor);
   SelectNone();
@@ -1080,7 +1123,7 @@ void TBaseStrings::Redo() {
   if (FReadOnly || !FUndoList->CanRedo()) return;
   BeginUpdate();
   TUndoData* r = FUndoList->TopRedo();
-  ReplayReplacement(r->Pos, r->OldText, r->OldLength, r->NewText, r->NewLength);
+  ReplayReplacement(r->Pos, r->OldText, r->OldLength, r->NewText, r->NewLength, r->MarksFrom, r->NewMarks);
   FUndoList->RedoToUndo();
   SetAnchorPos(r->NewAnchor);
   SetCaretPos(r->NewCaret);

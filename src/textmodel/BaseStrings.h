@@ -194,7 +194,7 @@ class TBaseStrings {
   void SetPoint(int Col, int Row, int& P, int& C, int& R);
   void RecomputePoints();
   void ReplayReplacement(int Pos, std::u16string& PresentText, int& PresentLength, std::u16string& IncomingText,
-                         int& IncomingLength);
+                         int& IncomingLength, int MarksFrom, const std::vector<int>& IncomingMarks);
   void MarkLineChanged(int Row);
   void SetModifiedAndNotify();
   void FireTextChange();
@@ -202,7 +202,16 @@ class TBaseStrings {
   int CharWidthAt(char16_t Ch, int X);
   // Characters from Offset (Length of them) that stay on the row; Length when the row fits.
   int FindBreak(int Offset, int Length);
+  // Fills Rec's position, old text and the marks the edit can move, before it replaces Pos..Pos+Len;
+  // PushUndo adds the marks after it.
+  void RecordOld(TUndoData& Rec, int Pos, int Len);
   void PushUndo(TUndoData&& Rec);
+  // Marks from From to To, both included.
+  std::vector<int> MarksIn(int From, int To) const;
+  bool EraseMarksIn(int From, int To);
+  // Characters after the end of row LastRow (0 when it is the last row or beyond): the part of the text
+  // that an edit of rows up to LastRow leaves alone.
+  int UntouchedTail(int LastRow) const;
   int SnapToLineStart(int Pos) const;
   // A replacement of Lo..Hi keeps the mark of every line that starts again at the same place: the
   // marks from Lo to Hi are taken out before the deletion (as their line numbers counted from Lo, Hi

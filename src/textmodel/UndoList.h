@@ -17,7 +17,11 @@ struct TUndoData {
   int NewCaret = 0;
   std::u16string OldText;
   std::u16string NewText;
-  std::vector<int> Marks;  // the marks before the edit (kept, not read by undo or redo)
+  // The marks the edit could move, from MarksFrom up to the end of the replaced text, before and after
+  // it: undo and redo put them back exactly.
+  int MarksFrom = 0;
+  std::vector<int> OldMarks;
+  std::vector<int> NewMarks;
   std::vector<int> Spare;
   uint8_t LineBreakBefore = 2;
   uint8_t LineBreakAfter = 2;

@@ -200,17 +200,16 @@ TEST_F(BaseStringsTest, ReplacingMarkedLinesKeepsEveryMarkWhoseLineStartsAgain) 
     int from, to;
     std::u16string replacement;
     std::vector<int> after;
-    std::vector<int> undone;
     const char* what;
   } cases[] = {
-      {u"aa\nbb\ncc\ndd\nee", 2500, {0, 3, 6, 9}, 0, 12, u"AA\nBB\nCC\nDD\n", {0, 3, 6, 9}, {0, 3, 6, 9}, "four marked lines"},
-      {u"aa\nbb\ncc\ndd\nee", 2500, {3, 9, 12}, 1, 12, u"A\nBB\nCC\nDD\n", {3, 9, 12}, {3, 9, 12},
+      {u"aa\nbb\ncc\ndd\nee", 2500, {0, 3, 6, 9}, 0, 12, u"AA\nBB\nCC\nDD\n", {0, 3, 6, 9}, "four marked lines"},
+      {u"aa\nbb\ncc\ndd\nee", 2500, {3, 9, 12}, 1, 12, u"A\nBB\nCC\nDD\n", {3, 9, 12},
        "from inside the first line; the line after the block keeps its mark too"},
-      {u"aa\nbb\ncc\ndd\nee", 2500, {3, 6, 9}, 3, 11, u"XX\nYY", {3, 6}, {3, 6},
-       "fewer lines: the line that vanished loses its mark, and undo does not bring it back"},
-      {u"aa\nbb\ncc", 2500, {3}, 3, 5, u"x\ny", {3}, {3}, "one marked line replaced by two"},
+      {u"aa\nbb\ncc\ndd\nee", 2500, {3, 6, 9}, 3, 11, u"XX\nYY", {3, 6},
+       "fewer lines: the line that vanished loses its mark"},
+      {u"aa\nbb\ncc", 2500, {3}, 3, 5, u"x\ny", {3}, "one marked line replaced by two"},
       {std::u16string(30, u'a') + u"\n" + std::u16string(30, u'b') + u"\ncc", 20, {0, 31, 62}, 0, 62,
-       std::u16string(30, u'A') + u"\n" + std::u16string(30, u'B') + u"\n", {0, 31, 62}, {0, 31, 62}, "wrapped lines"},
+       std::u16string(30, u'A') + u"\n" + std::u16string(30, u'B') + u"\n", {0, 31, 62}, "wrapped lines"},
   };
   for (const auto& c : cases) {
     m.SetWrapWidth(c.wrap);
@@ -221,7 +220,7 @@ TEST_F(BaseStringsTest, ReplacingMarkedLinesKeepsEveryMarkWhoseLineStartsAgain) 
     EXPECT_EQ(m.MarkList(), c.after) << c.what;
     m.Undo();
     EXPECT_EQ(m.GetText(), c.text) << c.what;
-    EXPECT_EQ(m.MarkList(), c.undone) << c.what << ": undo puts the old lines back at the same places";
+    EXPECT_EQ(m.MarkList(), c.marks) << c.what << ": undo puts back the marks the edit moved or removed";
     m.Redo();
     EXPECT_EQ(m.MarkList(), c.after) << c.what << ": redo";
     m.ClearMarks();

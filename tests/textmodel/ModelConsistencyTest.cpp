@@ -2,6 +2,7 @@
 // that the incremental re-wrap gives exactly the rows a full re-wrap of the same text gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -68,7 +69,10 @@ TEST_P(ModelConsistency, RandomEditsKeepRowsSoundAndWrappedLikeAFullRewrap) {
         dirtyFirst = m.DirtyFirst();
         dirtyLast = m.DirtyLast();
       };
-      int op = std::uniform_int_distribution<int>(0, 12)(rng);
+      std::vector<int> marksBefore = m.MarkList();
+      int anchorBefore = m.AnchorPos();
+      bool box = false;
+      int op = std::uniform_int_distribution<int>(0, 14)(rng);
       std::u16string expected = before;
       bool checkText = true, isEdit = true;
       std::string what;
@@ -132,10 +136,12 @@ TEST_P(ModelConsistency, RandomEditsKeepRowsSoundAndWrappedLikeAFullRewrap) {
           {
             std::u16string s = RandomText(rng, 6);
             what = "box a=" + std::to_string(m.AnchorPoint().Col) + "," + std::to_string(m.AnchorPoint().Row) + " c=" + std::to_string(m.CaretPoint().Col) + "," + std::to_string(m.CaretPoint().Row) + " s=" + test::Narrow(s) + " before " + rowsBefore;
+            anchorBefore = m.AnchorPos();
             m.SetSelText(s);
           }
           m.SetBoxMode(false);
           checkText = false;
+          box = true;
           break;
         }
         case 10: {
@@ -156,6 +162,35 @@ TEST_P(ModelConsistency, RandomEditsKeepRowsSoundAndWrappedLikeAFullRewrap) {
           if (!s.empty()) m.OverwriteChar(s[0]);
           checkText = false;
           what = "OverwriteChar";
+          break;
+        }
+        case 13: {
+          // A column paste, over a box, over a stream selection or at the caret.
+          int a = pos(), c = std::uniform_int_distribution<int>(0, 2)(rng) ? pos() : a;
+          m.SetAnchorPos(a);
+          m.SetCaretPos(c);
+          m.SetBoxMode(std::uniform_int_distribution<int>(0, 1)(rng) == 1);
+          std::u16string s = RandomText(rng, 12);
+          what = std::string(m.BoxMode() ? "box" : "stream") + " column paste a=" + std::to_string(a) + " c=" +
+                 std::to_string(c) + " s=" + test::Narrow(s) + " before " + rowsBefore;
+          anchorBefore = m.AnchorPos();
+          m.SetSelTextBox(s);
+          m.SetBoxMode(false);
+          checkText = false;
+          box = true;
+          break;
+        }
+        case 14: {
+          // Marks come and go between edits; every edit and its undo must carry them along.
+          int p = pos();
+          if (std::binary_search(m.MarkList().begin(), m.MarkList().end(), p))
+            m.DeleteMark(static_cast<int>(std::lower_bound(m.MarkList().begin(), m.MarkList().end(), p) -
+                                          m.MarkList().begin()));
+          else
+            m.AddMark(p, true);
+          isEdit = false;
+          checkText = false;
+          what = "mark";
           break;
         }
         case 12: {
@@ -184,6 +219,33 @@ TEST_P(ModelConsistency, RandomEditsKeepRowsSoundAndWrappedLikeAFullRewrap) {
                           std::to_string(step) + " " + what;
       ASSERT_EQ(CheckInvariants(m), "") << where;
       m.OnChange = nullptr;
+      ASSERT_TRUE(std::is_sorted(m.MarkList().begin(), m.MarkList().end())) << where;
+      for (int mark : m.MarkList())
+        ASSERT_TRUE(mark < m.TextLength() && (mark == 0 || m.Chars(mark - 1) == u'\n')) << where << ": mark " << mark;
+      if (op != 12 && op != 14 && isEdit && m.UndoCount() > undoBefore &&
+          (box || std::uniform_int_distribution<int>(0, 3)(rng) == 0)) {
+        // Undone at once, the edit gives back the text and the marks exactly; redone, it gives back what it
+        // made. A box edit's selection comes back exactly too.
+        std::u16string after = m.GetText();
+        std::vector<int> marksAfter = m.MarkList();
+        int anchorAfter = m.AnchorPos(), caretAfter = m.CaretPos();
+        m.Undo();
+        ASSERT_EQ(m.GetText(), before) << where << ": undone at once";
+        ASSERT_EQ(m.MarkList(), marksBefore) << where << ": marks undone at once";
+        ASSERT_EQ(CheckInvariants(m), "") << where << ": undone at once";
+        if (box) {
+          ASSERT_EQ(m.AnchorPos(), anchorBefore) << where << ": undone at once";
+          ASSERT_EQ(m.CaretPos(), anchorBefore) << where << ": undone at once";
+        }
+        m.Redo();
+        ASSERT_EQ(m.GetText(), after) << where << ": redone at once";
+        ASSERT_EQ(m.MarkList(), marksAfter) << where << ": marks redone at once";
+        ASSERT_EQ(CheckInvariants(m), "") << where << ": redone at once";
+        if (box) {
+          ASSERT_EQ(m.AnchorPos(), anchorAfter) << where << ": redone at once";
+          ASSERT_EQ(m.CaretPos(), caretAfter) << where << ": redone at once";
+        }
+      }
       if (dirtyFirst >= 0 && m.RowCount() == m.RowCountAtBegin()) {
         // The editor repaints and re-parses only the dirty range when the row count is unchanged.
         for (int r = 0; r < m.RowCount(); ++r) {
