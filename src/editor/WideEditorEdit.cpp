@@ -86,24 +86,23 @@ void TWideEditor::SetSelTextBox(const std::u16string& s) {
 
 void TWideEditor::InsertChar(char16_t ch) { SetSelText(std::u16string(1, ch)); }
 
-void TWideEditor::SetText(const std::u16string& s) {
+bool TWideEditor::LoadText(const std::u16string& s, bool readOnly) {
   // Filling a document is not an edit: no change events, no undo, not modified.
   auto saveText = FStrings->OnTextChange;
   auto saveModify = FStrings->OnModify;
   FStrings->OnTextChange = nullptr;
   FStrings->OnModify = nullptr;
-  FStrings->SetText(s);
+  const bool loaded = FStrings->LoadText(s, readOnly);
   FStrings->OnTextChange = saveText;
   FStrings->OnModify = saveModify;
-  FStrings->ClearUndo();
-  FStrings->ResetModified();
-  SetSavePointIfAny(*FStrings);
+  if (!loaded) return false;
   FLastModified = false;
   FTopRow = 0;
   FLeftPixel = 0;
   UpdateGutter();
   UpdateScrollBars();
   InvalidateAll();
+  return true;
 }
 
 void TWideEditor::SetBoxSelMode(bool on) {

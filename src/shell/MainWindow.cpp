@@ -135,7 +135,7 @@ bool TMainWindow::OpenFile(const QString& path) {
   if (!info.exists()) {
     FCodePage = 65001;
     FRetCode = 2;
-    FEditor->SetText(std::u16string());
+    FEditor->LoadText(std::u16string(), false);
     UpdateTitle();
     UpdateStatus();
     return true;
@@ -151,8 +151,14 @@ bool TMainWindow::OpenFile(const QString& path) {
   }
   FCodePage = rec.CodePage == -2 ? 65001 : rec.CodePage;
   FRetCode = rec.RetCode;
-  FEditor->SetText(rec.Text);
-  FEditor->SetReadOnly(rec.ReadOnly);
+  if (!FEditor->LoadText(rec.Text, rec.ReadOnly)) {
+    // Too long for the model, or out of memory: the editor keeps the text it had.
+    QMessageBox::critical(this, QStringLiteral("Qarvin v3"),
+                          QStringLiteral("ファイルを読み込めませんでした。\n%1").arg(FPath));
+    FPath.clear();
+    UpdateTitle();
+    return false;
+  }
   FEditor->Hidden = rec.Hidden;
   FEditor->TimeStamp = rec.TimeStamp;
   UpdateTitle();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ class TUndoList {
   // Stores a copy of Rec on the undo stack and ends the redo chain.
   void Push(const TUndoData& Rec);
   void Push(TUndoData&& Rec);
+  // Takes now what the next Push and a move of one record between the stacks need, so that they cannot
+  // fail once an edit has changed the text.
+  void Reserve();
   bool CanUndo() const { return FUndo.Count() > 0; }
   bool CanRedo() const { return FRedo.Count() > 0; }
   int UndoCount() const { return FUndo.Count(); }
@@ -65,6 +69,7 @@ class TUndoList {
   static void Free(TMemoryList& Stack);
   TMemoryList FUndo;
   TMemoryList FRedo;
+  std::unique_ptr<TUndoData> FSpare;  // the record the next Push fills
 };
 
 }  // namespace qarvin

@@ -227,5 +227,21 @@ TEST(KeyMap, VirtualKeysRoundTrip) {
   EXPECT_EQ(ShortcutFromQt(Qt::Key_unknown, Qt::NoModifier), 0);
 }
 
+TEST_F(EditorFixture, LoadingIntoAReadOnlyDocumentReplacesItsText) {
+  // Opening a file while the current one is read-only: the new text must arrive, or the next save
+  // would write the old text over the new file.
+  E().LoadText(u"old file", true);
+  E().LoadText(u"new file", false);
+  EXPECT_EQ(Text(), u"new file");
+  EXPECT_FALSE(E().ReadOnly());
+  EXPECT_FALSE(E().Modified());
+  E().LoadText(u"read-only file", true);
+  EXPECT_EQ(Text(), u"read-only file");
+  EXPECT_TRUE(E().ReadOnly());
+  SetText(u"filled by a script");
+  EXPECT_EQ(Text(), u"filled by a script");
+  EXPECT_TRUE(E().ReadOnly()) << "SetText keeps the state";
+}
+
 }  // namespace
 }  // namespace qarvin

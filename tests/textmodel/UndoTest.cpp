@@ -202,11 +202,6 @@ struct TBoxState {
   bool operator==(const TBoxState&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const TBoxState& s) {
-  return os << test::Narrow(s.text) << " anchor " << s.anchor << " caret " << s.caret << " marks "
-            << ::testing::PrintToString(s.marks) << " events " << s.events;
-}
-
 TEST_F(UndoTest, BoxEditsAreUndoneAndRedoneExactly) {
   struct Case {
     const char* what;
