@@ -470,7 +470,9 @@ bool TWideEditor::HandleKey(int key, Qt::KeyboardModifiers mods) {
         if (target >= c.Pos) target = c.Pos - 1;
         ApplyTargetPos(std::max(0, target), mods);
       } else if (c.Col > 0) {
-        ApplyTarget(c.Col - 1, c.Row, mods);
+        // A surrogate pair is one character.
+        const bool pair = c.Col >= 2 && QChar::isLowSurrogate(s.Chars(c.Pos - 1)) && QChar::isHighSurrogate(s.Chars(c.Pos - 2));
+        ApplyTarget(c.Col - (pair ? 2 : 1), c.Row, mods);
       } else {
         ApplyTarget(s.RowAttr(c.Row - 1)->Length, c.Row - 1, mods);
       }
@@ -485,7 +487,9 @@ bool TWideEditor::HandleKey(int key, Qt::KeyboardModifiers mods) {
         if (target <= c.Pos) target = c.Pos + 1;
         ApplyTargetPos(std::min(len, target), mods);
       } else if (c.Col < s.RowAttr(c.Row)->Length) {
-        ApplyTarget(c.Col + 1, c.Row, mods);
+        const bool pair = c.Col + 1 < s.RowAttr(c.Row)->Length && QChar::isHighSurrogate(s.Chars(c.Pos)) &&
+                          QChar::isLowSurrogate(s.Chars(c.Pos + 1));
+        ApplyTarget(c.Col + (pair ? 2 : 1), c.Row, mods);
       } else if (c.Row + 1 < s.RowCount()) {
         ApplyTarget(0, c.Row + 1, mods);
       } else {

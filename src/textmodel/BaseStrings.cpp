@@ -69,7 +69,8 @@ int LastLineBreak(std::u16string_view S) {
 }
 
 bool IsIndentChar(char16_t c) { return c == u'\t' || c == u' ' || c == 0x3000; }
-
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 }  // namespace
 
@@ -304,7 +305,13 @@ TSelCols TBaseStrings::SelColsInRow(int Row) {
     bool beyondX, beyondY;
     int x = XToCol(std::min(xa, xc), Row, beyondX);
     int y = XToCol(std::max(xa, xc), Row, beyondY);
-    if (x == y && !beyondY) y = x + 1;
+    if (x == y && !beyondY) {
+      // The character that straddles a narrow box, whole even when it is a surrogate pair.
+      int off = FRows->Offset(ClampRow(Row));
+      bool pair = x + 1 < FRows->Items(ClampRow(Row))->Length && IsHighSurrogate(FBuffer->At(off + x)) &&
+                  IsLowSurrogate(FBuffer->At(off + x + 1));
+      y = x + (pair ? 2 : 1);
+    }
     return {x, y};
   }
   bool anchorFirst = FAnchorPos < FCaretPos;
@@ -795,7 +802,11 @@ bool TBaseStrings::BackSpace() {
     int n = 0;
     while (true) {
       if (FCaretCol > 0) {
-        n = 1;
+        // A surrogate pair goes as one character.
+        n = FCaretCol >= 2 && IsLowSurrogate(FBuffer->At(FCaretPos - 1)) &&
+                    IsHighSurrogate(FBuffer->At(FCaretPos - 2))
+                ? 2
+                : 1;
         FCaretPos -= n;
         FCaretCol -= n;
         break;
@@ -849,7 +860,10 @@ bool TBaseStrings::DeleteChar() {
     while (true) {
       const TLineAttr* row = FRows->Items(FCaretRow);
       if (FCaretCol < row->Length) {
-        n = 1;
+        n = FCaretCol + 1 < row->Length && IsHighSurrogate(FBuffer->At(FCaretPos)) &&
+                    IsLowSurrogate(FBuffer->At(FCaretPos + 1))
+                ? 2
+                : 1;
         FCaretPos += n;
         FCaretCol += n;
         break;
@@ -1363,9 +1377,15 @@ int TBaseStrings::XToCol(int X, int Row, bool& Beyond) {
   int len = FRows->Items(Row)->Length;
   int off = FRows->Offset(Row);
   int x = 0;
+  // A column never falls between the two halves of a surrogate pair.
+  auto whole = [&](int i) {
+    return i > 0 && i < len && IsLowSurrogate(FBuffer->At(off + i)) && IsHighSurrogate(FBuffer->At(off + i - 1))
+               ? i - 1
+               : i;
+  };
   for (int i = 0;; ++i) {
-    if (x == X) return i;
-    if (x > X) return i - 1;
+    if (x == X) return whole(i);
+    if (x > X) return whole(i - 1);
     if (i == len) {
       Beyond = true;
       return len;
@@ -1413,13 +1433,17 @@ int TBaseStrings::FindBreak(int Offset, int Length) {
         e = candidate;
         break;
       }
-      if (CanBreakBetween(FBuffer->At(Offset + e), FBuffer->Chars(Offset + e + 1))) break;
+      char16_t a = FBuffer->At(Offset + e), b = FBuffer->Chars(Offset + e + 1);
+      if (!(IsHighSurrogate(a) && IsLowSurrogate(b)) && CanBreakBetween(a, b)) break;
       s -= widths[e];
       --e;
     }
     end = e;
   }
   end = std::max(end, 0);
+  // A surrogate pair stays on one row: the break moves before it, or after it when it starts the row.
+  if (end + 1 < Length && IsHighSurrogate(FBuffer->At(Offset + end)) && IsLowSurrogate(FBuffer->At(Offset + end + 1)))
+    end += end > 0 ? -1 : 1;
   return std::min(end + 1, Length);
 }
 

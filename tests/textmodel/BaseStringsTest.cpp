@@ -396,5 +396,42 @@ TEST_F(BaseStringsTest, SharingOneDocumentBetweenTwoViews) {
   EXPECT_EQ(view.GetText(), u"shared");
 }
 
+TEST_F(BaseStringsTest, ASurrogatePairIsDeletedAndHitAsOneCharacter) {
+  const std::u16string text = u"a\U0001F600b\n\U0001F600";
+  struct Case {
+    const char* what;
+    int caret;
+    bool back;
+    std::u16string want;
+  } cases[] = {
+      {"BackSpace after a pair", 3, true, u"ab\n\U0001F600"},
+      {"DeleteChar before a pair", 1, false, u"ab\n\U0001F600"},
+      {"BackSpace at the end of the text after a pair", 7, true, u"a\U0001F600b\n"},
+      {"DeleteChar before a pair at a line start", 5, false, u"a\U0001F600b\n"},
+      {"BackSpace after a plain character", 4, true, u"a\U0001F600\n\U0001F600"},
+  };
+  for (const auto& c : cases) {
+    m.SetText(text);
+    m.SetAnchorPos(c.caret);
+    m.SelectNone();
+    if (c.back)
+      m.BackSpace();
+    else
+      m.DeleteChar();
+    EXPECT_EQ(m.GetText(), c.want) << c.what;
+    m.Undo();
+    EXPECT_EQ(m.GetText(), text) << c.what;
+  }
+  // A click on the second half of a pair lands before the pair.
+  m.SetText(text);
+  EXPECT_EQ(m.XToCol(8 + 16, 0), 1);
+  EXPECT_EQ(m.XToCol(8 + 16 + 5, 0), 1);
+  EXPECT_EQ(m.XToCol(8 + 32, 0), 3);
+  // So a box never cuts one, not even a box narrower than the pair.
+  m.SetBoxMode(true);
+  m.SetAnchorPoint(m.XToCol(8 + 16, 0), 0);
+  m.SetCaretPoint(m.XToCol(8 + 40, 1), 1);
+  EXPECT_EQ(m.GetSelText(), u"\U0001F600\n\U0001F600\n");
+}
 }  // namespace
 }  // namespace qarvin

@@ -27,7 +27,13 @@ std::u16string RandomText(std::mt19937& rng, int maxLen) {
   static const std::u16string alphabet = u"aaaabbbcc  \t\n\n\r.,(5%\u3042\u3044\u3001\u300C\u300D\u30C3";
   std::uniform_int_distribution<int> len(0, maxLen), pick(0, static_cast<int>(alphabet.size()) - 1);
   std::u16string s;
-  for (int i = len(rng); i > 0; --i) s += alphabet[pick(rng)];
+  for (int i = len(rng); i > 0; --i) {
+    char16_t c = alphabet[pick(rng)];
+    if (c == u'\u3044' && i % 3 == 0)
+      s += u"\U0001F600";  // now and then a surrogate pair
+    else
+      s += c;
+  }
   return s;
 }
 
@@ -95,7 +101,13 @@ TEST_P(ModelConsistency, RandomEditsKeepRowsSoundAndWrappedLikeAFullRewrap) {
           m.SelectNone();
           m.BackSpace();
           what = "BackSpace";
-          if (a > 0) expected.erase(a - 1, 1);
+          if (a > 0) {
+            int n = a >= 2 && expected[a - 1] >= 0xDC00 && expected[a - 1] <= 0xDFFF && expected[a - 2] >= 0xD800 &&
+                            expected[a - 2] <= 0xDBFF
+                        ? 2
+                        : 1;
+            expected.erase(a - n, n);
+          }
           break;
         }
         case 4: {
@@ -104,7 +116,13 @@ TEST_P(ModelConsistency, RandomEditsKeepRowsSoundAndWrappedLikeAFullRewrap) {
           m.SelectNone();
           m.DeleteChar();
           what = "DeleteChar";
-          if (a < static_cast<int>(expected.size())) expected.erase(a, 1);
+          if (a < static_cast<int>(expected.size())) {
+            int n = a + 1 < static_cast<int>(expected.size()) && expected[a] >= 0xD800 && expected[a] <= 0xDBFF &&
+                            expected[a + 1] >= 0xDC00 && expected[a + 1] <= 0xDFFF
+                        ? 2
+                        : 1;
+            expected.erase(a, n);
+          }
           break;
         }
         case 5: {
