@@ -15,8 +15,8 @@ namespace {
 constexpr char16_t LF = u'\n';
 constexpr char16_t CR = u'\r';
 
-int FindCR(const char16_t* s, int from, int to) {
-  int i = from;
+size_t FindCR(const char16_t* s, size_t from, size_t to) {
+  size_t i = from;
 #if defined(__SSE2__)
   const __m128i needle = _mm_set1_epi16(CR);
   for (; i + 8 <= to; i += 8) {
@@ -43,13 +43,15 @@ int CountLF(const char16_t* s, int n) {
   return count;
 }
 
-// Writes S with CR LF and lone CR turned into LF to Dest (room for |S|); returns the length written.
-int ConvertInto(std::u16string_view S, char16_t* Dest) {
+// Writes S with CR LF and lone CR turned into LF to Dest (room for the converted length, at most |S|);
+// returns the length written. Sizes are counted in size_t: the input of a refused or shortened load may
+// pass what an int holds.
+size_t ConvertInto(std::u16string_view S, char16_t* Dest) {
   const char16_t* s = S.data();
-  int n = static_cast<int>(S.size());
-  int i = 0, o = 0;
+  const size_t n = S.size();
+  size_t i = 0, o = 0;
   while (i < n) {
-    int j = FindCR(s, i, n);
+    size_t j = FindCR(s, i, n);
     std::memcpy(Dest + o, s + i, sizeof(char16_t) * (j - i));
     o += j - i;
     if (j == n) break;
@@ -82,7 +84,7 @@ std::u16string ConvertLineEnds(std::u16string_view S, uint8_t* LastBreak) {
   if (S.find(CR) == std::u16string_view::npos) return std::u16string(S);
   std::u16string out;
   out.resize(S.size());
-  out.resize(static_cast<size_t>(ConvertInto(S, out.data())));
+  out.resize(ConvertInto(S, out.data()));
   return out;
 }
 
@@ -660,9 +662,12 @@ bool TBaseStrings::SetText(std::u16string_view S) {
   FLastError = TEditError::None;
   // Line-end conversion only shortens the text: count what it saves only when the input is too long.
   if (S.size() > static_cast<size_t>(FTextLimit)) {
+    // It fits when at least `excess` CR LF pairs shrink it; stop as soon as too few units are left.
+    const size_t excess = S.size() - FTextLimit;
     size_t pairs = 0;
-    for (size_t i = 1; i < S.size(); ++i) pairs += S[i] == LF && S[i - 1] == CR;
-    if (S.size() - pairs > static_cast<size_t>(FTextLimit)) {
+    for (size_t i = 1; i < S.size() && pairs < excess && pairs + (S.size() - i + 1) / 2 >= excess; ++i)
+      pairs += S[i] == LF && S[i - 1] == CR;
+    if (pairs < excess) {
       FLastError = TEditError::TooLong;
       return false;
     }
@@ -690,7 +695,7 @@ bool TBaseStrings::SetText(std::u16string_view S) {
 
   // Straight into the buffer: the converted text is written once, and the rows are built wrapped in one
   // pass, instead of an insertion followed by a second full pass of the re-wrap.
-  FBuffer->EndReplaceAll(ConvertInto(S, dest));
+  FBuffer->EndReplaceAll(static_cast<int>(ConvertInto(S, dest)));
   if (TextLength() > 0) {
     if (!BuildRowsFromBuffer()) {
       // Not even one row per line could be had: the old text goes back in its place, and its rows.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <functional>
 #include <string>
@@ -169,6 +170,21 @@ TEST_F(ModelLifecycle, TextsPastTheLimitAreRefusedWithNothingChanged) {
   EXPECT_TRUE(m.SetSelText(u"abc"));
   EXPECT_EQ(m.TextLength(), 12);
   EXPECT_EQ(test::CheckInvariants(m), "");
+}
+
+TEST_F(ModelLifecycle, ATextOfTwoToTheThirtyTwoUnitsIsRefusedNotLoadedEmpty) {
+  // The real limit, without 8 GiB of memory: a read-only view of zero pages that are never touched.
+  // (Its length cut to an int is 0: such a text used to load as an empty one.)
+  const size_t units = size_t(1) << 32;
+  void* p = mmap(nullptr, units * sizeof(char16_t), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) GTEST_SKIP() << "no address space for the view";
+  m.SetText(u"kept");
+  EXPECT_FALSE(m.SetText(std::u16string_view(static_cast<const char16_t*>(p), units)));
+  EXPECT_EQ(m.LastError(), TEditError::TooLong);
+  EXPECT_EQ(m.GetText(), u"kept");
+  EXPECT_FALSE(m.LoadText(std::u16string_view(static_cast<const char16_t*>(p), units), false));
+  EXPECT_EQ(m.GetText(), u"kept");
+  munmap(p, units * sizeof(char16_t));
 }
 
 }  // namespace
