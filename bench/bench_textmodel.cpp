@@ -1,6 +1,7 @@
 // The text model on a generated document of about 100 million characters in 2 million lines:
 // loading with the full re-wrap against a plain copy, typing and Enter at the start, middle and end with
-// their undo, deleting a 10-million-character selection, and the memory of the model and its rows.
+// their undo, deleting a 10-million-character selection, box-mode typing and a column paste over ten rows
+// at the top with their undo, and the memory of the model and its rows.
 //
 // Every figure is printed as a counter of one benchmark run; per-keystroke figures are medians (and the
 // maximum, which includes moving the gap to a new place of the document) over many single operations.
@@ -186,6 +187,42 @@ void DeleteBench(benchmark::State& state) {
   state.counters["undo_ms"] = undo;
 }
 
+// A box selection over the first ten rows, then one typed key (Paste: a ten-line column) and its undo.
+void BoxBench(benchmark::State& state, bool paste) {
+  TBaseStrings& m = LoadedModel();
+  const int ops = 20;
+  std::u16string column;
+  for (int i = 0; i < 10; ++i) column += u"ab\n";
+  std::vector<double> edit, undo;
+  for (auto _ : state) {
+    int length = m.TextLength();
+    std::u16string head = m.Copy(0, 4096);
+    edit.clear();
+    undo.clear();
+    for (int i = 0; i < ops; ++i) {
+      m.SetBoxMode(true);
+      m.SetAnchorPoint(2, 0);
+      m.SetCaretPoint(4, 9);
+      auto t0 = Clock::now();
+      if (paste)
+        m.SetSelTextBox(column);
+      else
+        m.SetSelText(u"x");
+      edit.push_back(Us(Clock::now() - t0));
+      m.SetBoxMode(false);
+      t0 = Clock::now();
+      m.Undo();
+      undo.push_back(Us(Clock::now() - t0));
+    }
+    if (m.TextLength() != length || m.Copy(0, 4096) != head) state.SkipWithError("undo did not restore the text");
+    m.ClearUndo();
+  }
+  state.counters["edit_median_us"] = Median(edit);
+  state.counters["edit_max_us"] = *std::max_element(edit.begin(), edit.end());
+  state.counters["undo_median_us"] = Median(undo);
+  state.counters["undo_max_us"] = *std::max_element(undo.begin(), undo.end());
+}
+
 void RegisterAll() {
   auto once = [](benchmark::internal::Benchmark* b) { b->Iterations(1)->Unit(benchmark::kMillisecond); };
   once(benchmark::RegisterBenchmark("SetText/nowrap", [](benchmark::State& s) { LoadBench(s, 2500); }));
@@ -202,6 +239,8 @@ void RegisterAll() {
                                       [where](benchmark::State& s) { EditBench(s, where, u"\n"); }));
   }
   once(benchmark::RegisterBenchmark("DeleteSelection/10M_middle", DeleteBench));
+  once(benchmark::RegisterBenchmark("BoxType/top10rows", [](benchmark::State& s) { BoxBench(s, false); }));
+  once(benchmark::RegisterBenchmark("BoxPaste/top10rows", [](benchmark::State& s) { BoxBench(s, true); }));
 }
 
 }  // namespace

@@ -111,7 +111,10 @@ class TWideEditor : public QAbstractScrollArea {
   void SetSelText(const std::u16string& s);
   void SetSelTextBox(const std::u16string& s);
   void InsertChar(char16_t ch);
-  void SetText(const std::u16string& s);
+  // Fills the control with a document (not an edit: no undo, not modified) and sets its read-only
+  // state; SetText keeps the state it has.
+  bool LoadText(const std::u16string& s, bool readOnly);
+  bool SetText(const std::u16string& s) { return LoadText(s, ReadOnly()); }
   void SetBoxSelMode(bool on);
   void SelectAll();
   bool SelectWordAt(int column, int row);

@@ -83,24 +83,23 @@ void TWideEditor::SetSelTextBox(const std::u16string& s) {
 
 void TWideEditor::InsertChar(char16_t ch) { SetSelText(std::u16string(1, ch)); }
 
-void TWideEditor::SetText(const std::u16string& s) {
+bool TWideEditor::LoadText(const std::u16string& s, bool readOnly) {
   // Filling a document is not an edit: no change events, no undo, not modified.
   auto saveText = FStrings->OnTextChange;
   auto saveModify = FStrings->OnModify;
   FStrings->OnTextChange = nullptr;
   FStrings->OnModify = nullptr;
-  FStrings->SetText(s);
+  const bool loaded = FStrings->LoadText(s, readOnly);
   FStrings->OnTextChange = saveText;
   FStrings->OnModify = saveModify;
-  FStrings->ClearUndo();
-  FStrings->ResetModified();
-  SetSavePointIfAny(*FStrings);
+  if (!loaded) return false;
   FLastModified = false;
   FTopRow = 0;
   FLeftPixel = 0;
   UpdateGutter();
   UpdateScrollBars();
   InvalidateAll();
+  return true;
 }
 
 void TWideEditor::SetBoxSelMode(bool on) {
@@ -499,7 +498,9 @@ bool TWideEditor::HandleKey(int key, Qt::KeyboardModifiers mods) {
         if (target >= c.Pos) target = c.Pos - 1;
         ApplyTargetPos(std::max(0, target), mods);
       } else if (c.Col > 0) {
-        ApplyTarget(c.Col - 1, c.Row, mods);
+        // A surrogate pair is one character.
+        const bool pair = c.Col >= 2 && QChar::isLowSurrogate(s.Chars(c.Pos - 1)) && QChar::isHighSurrogate(s.Chars(c.Pos - 2));
+        ApplyTarget(c.Col - (pair ? 2 : 1), c.Row, mods);
       } else {
         ApplyTarget(s.RowAttr(c.Row - 1)->Length, c.Row - 1, mods);
       }
@@ -514,7 +515,9 @@ bool TWideEditor::HandleKey(int key, Qt::KeyboardModifiers mods) {
         if (target <= c.Pos) target = c.Pos + 1;
         ApplyTargetPos(std::min(len, target), mods);
       } else if (c.Col < s.RowAttr(c.Row)->Length) {
-        ApplyTarget(c.Col + 1, c.Row, mods);
+        const bool pair = c.Col + 1 < s.RowAttr(c.Row)->Length && QChar::isHighSurrogate(s.Chars(c.Pos)) &&
+                          QChar::isLowSurrogate(s.Chars(c.Pos + 1));
+        ApplyTarget(c.Col + (pair ? 2 : 1), c.Row, mods);
       } else if (c.Row + 1 < s.RowCount()) {
         ApplyTarget(0, c.Row + 1, mods);
       } else {

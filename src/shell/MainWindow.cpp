@@ -133,8 +133,7 @@ bool TMainWindow::OpenFile(const QString& path) {
     FRetCode = 2;
     FUnfaithfulSource.clear();
     FZeroByteText = false;
-    FEditor->SetReadOnly(false);  // a read-only model refuses its new text
-    FEditor->SetText(std::u16string());
+    FEditor->LoadText(std::u16string(), false);
     UpdateTitle();
     UpdateStatus();
     return true;
@@ -158,11 +157,14 @@ bool TMainWindow::OpenFile(const QString& path) {
   ApplyFileType(FPath);
   FCodePage = rec.CodePage;
   FRetCode = rec.RetCode;
+  if (!FEditor->LoadText(rec.Text, rec.ReadOnly)) {
+    // Too long for the model, or out of memory: the editor keeps the text it had.
+    Warn(QStringLiteral("ファイルを開くことができません。"),
+         DisplayPath(absolute) + QStringLiteral("\n\nこのファイルのオープンに失敗しました。"));
+    return false;
+  }
   FZeroByteText = rec.CodePage == CodePageZeroByte;
   FUnfaithfulSource = FZeroByteText || rec.Damaged ? QFileInfo(absolute).canonicalFilePath() : QString();
-  FEditor->SetReadOnly(false);  // a read-only model refuses its new text
-  FEditor->SetText(rec.Text);
-  FEditor->SetReadOnly(rec.ReadOnly);
   FEditor->Hidden = rec.Hidden;
   FEditor->TimeStamp = rec.TimeStamp;
   UpdateTitle();

@@ -15,8 +15,8 @@ namespace {
 constexpr char16_t LF = u'\n';
 constexpr char16_t CR = u'\r';
 
-int FindCR(const char16_t* s, int from, int to) {
-  int i = from;
+size_t FindCR(const char16_t* s, size_t from, size_t to) {
+  size_t i = from;
 #if defined(__SSE2__)
   const __m128i needle = _mm_set1_epi16(CR);
   for (; i + 8 <= to; i += 8) {
@@ -43,13 +43,15 @@ int CountLF(const char16_t* s, int n) {
   return count;
 }
 
-// Writes S with CR LF and lone CR turned into LF to Dest (room for |S|); returns the length written.
-int ConvertInto(std::u16string_view S, char16_t* Dest) {
+// Writes S with CR LF and lone CR turned into LF to Dest (room for the converted length, at most |S|);
+// returns the length written. Sizes are counted in size_t: the input of a refused or shortened load may
+// pass what an int holds.
+size_t ConvertInto(std::u16string_view S, char16_t* Dest) {
   const char16_t* s = S.data();
-  int n = static_cast<int>(S.size());
-  int i = 0, o = 0;
+  const size_t n = S.size();
+  size_t i = 0, o = 0;
   while (i < n) {
-    int j = FindCR(s, i, n);
+    size_t j = FindCR(s, i, n);
     std::memcpy(Dest + o, s + i, sizeof(char16_t) * (j - i));
     o += j - i;
     if (j == n) break;
@@ -69,6 +71,8 @@ int LastLineBreak(std::u16string_view S) {
 }
 
 bool IsIndentChar(char16_t c) { return c == u'\t' || c == u' ' || c == 0x3000; }
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 }  // namespace
 
@@ -80,7 +84,7 @@ std::u16string ConvertLineEnds(std::u16string_view S, uint8_t* LastBreak) {
   if (S.find(CR) == std::u16string_view::npos) return std::u16string(S);
   std::u16string out;
   out.resize(S.size());
-  out.resize(static_cast<size_t>(ConvertInto(S, out.data())));
+  out.resize(ConvertInto(S, out.data()));
   return out;
 }
 
@@ -303,7 +307,13 @@ TSelCols TBaseStrings::SelColsInRow(int Row) {
     bool beyondX, beyondY;
     int x = XToCol(std::min(xa, xc), Row, beyondX);
     int y = XToCol(std::max(xa, xc), Row, beyondY);
-    if (x == y && !beyondY) y = x + 1;
+    if (x == y && !beyondY) {
+      // The character that straddles a narrow box, whole even when it is a surrogate pair.
+      int off = FRows->Offset(ClampRow(Row));
+      bool pair = x + 1 < FRows->Items(ClampRow(Row))->Length && IsHighSurrogate(FBuffer->At(off + x)) &&
+                  IsLowSurrogate(FBuffer->At(off + x + 1));
+      y = x + (pair ? 2 : 1);
+    }
     return {x, y};
   }
   bool anchorFirst = FAnchorPos < FCaretPos;
@@ -366,8 +376,12 @@ TTextPoint TBaseStrings::LineColToPoint(int Col, int Line) const {
 // ---------------------------------------------------------------------------------------------------------
 // The two editing steps
 
-void TBaseStrings::InsertText(std::u16string_view S, bool Box) {
-  if (S.empty() || FReadOnly) return;
+bool TBaseStrings::InsertText(std::u16string_view S, bool Box) {
+  if (S.empty() || FReadOnly) return false;
+  if (static_cast<long long>(TextLength()) + static_cast<long long>(S.size()) > FTextLimit) {
+    FLastError = TEditError::TooLong;
+    return false;
+  }
   if (Box) {
     int x = ColToX(FAnchorCol, FAnchorRow);
     int r0 = FAnchorRow;
@@ -384,19 +398,20 @@ void TBaseStrings::InsertText(std::u16string_view S, bool Box) {
         bool beyond;
         SetAnchorPoint(XToCol(x, r0 + k, beyond), r0 + k);
         SelectNone();
-        InsertText(seg);
+        if (!InsertText(seg)) return false;
       }
       if (lf == std::u16string_view::npos) break;
       start = lf + 1;
     }
-    return;
+    return true;
   }
-  try {
-    FWrapStamp.Valid = false;
+  {
     int n = static_cast<int>(S.size());
     int lineEnds = CountLF(S.data(), n);
-    // Take the room first so that nothing below can fail half-way through.
+    // The room first (either may throw), so that nothing below can fail half-way through.
     FRows->EnsureRoom(lineEnds + 1);
+    FBuffer->Reserve(TextLength() + n);
+    FWrapStamp.Valid = false;
     int pos = FAnchorPos;
     FBuffer->Insert(pos, S);
     MarksInserted(pos, n);
@@ -436,9 +451,8 @@ void TBaseStrings::InsertText(std::u16string_view S, bool Box) {
     SetModifiedAndNotify();
     if (!FDeletedBeforeInsert) FireTextChange();
     if (RowCount() != rowsBefore) DoMarkChange();
-  } catch (...) {
-    // A failed insertion (out of memory) changes nothing that was not already consistent.
   }
+  return true;
 }
 
 bool TBaseStrings::DeleteSelection(bool Box) {
@@ -451,8 +465,9 @@ bool TBaseStrings::DeleteSelection(bool Box) {
   FWrapStamp.Valid = false;
   if (Box) {
     int r0 = FAnchorRow, r1 = FCaretRow;
-    std::vector<TSelCols> cols;
-    cols.reserve(r1 - r0 + 1);
+    // The edits reserve these columns beforehand.
+    std::vector<TSelCols>& cols = FBoxCols;
+    cols.clear();
     for (int r = r0; r <= r1; ++r) cols.push_back(SelColsInRow(r));
     int savedPos = FAnchorPos, savedCol = FAnchorCol, savedRow = FAnchorRow;
     for (int r = r0; r <= r1; ++r) {
@@ -503,36 +518,78 @@ bool TBaseStrings::DeleteSelection(bool Box) {
 // ---------------------------------------------------------------------------------------------------------
 // Editing operations
 
+// The marks an edit of Pos..Pos+Len can move are those in that range (both ends included) and a mark
+// that a deletion snaps back to the start of the line Pos lies on. Marks before Pos stay where they are,
+// so the range of marks a record keeps starts at the last mark before Pos, in the text before the edit
+// or, when there was none, in the text after it.
+void TBaseStrings::RecordOld(TUndoData& Rec, int Pos, int Len) {
+  Rec.Pos = Pos;
+  Rec.OldText = FBuffer->Copy(Pos, Len);
+  auto before = std::lower_bound(FMarks.begin(), FMarks.end(), Pos);
+  Rec.MarksFrom = before == FMarks.begin() ? -1 : *(before - 1);
+  Rec.OldMarks = MarksIn(Rec.MarksFrom < 0 ? Pos : Rec.MarksFrom, Pos + Len);
+}
+
+bool TBaseStrings::Room(long long Growth, long long NewRows, TUndoData& Rec) {
+  if (TextLength() + Growth > FTextLimit) {
+    FLastError = TEditError::TooLong;
+    return false;
+  }
+  if (Growth > 0) FBuffer->Reserve(static_cast<int>(TextLength() + Growth));
+  FRows->EnsureRoom(static_cast<int>(std::min<long long>(NewRows + 1, TLineAttrList::MaxRows)));
+  FUndoList->Reserve();
+  // The marks after the edit are never more than before it (marks only merge).
+  Rec.NewMarks.reserve(Rec.OldMarks.size() + 1);
+  return true;
+}
+
 void TBaseStrings::PushUndo(TUndoData&& Rec) {
+  if (Rec.MarksFrom < 0) {
+    auto before = std::lower_bound(FMarks.begin(), FMarks.end(), Rec.Pos);
+    Rec.MarksFrom = before == FMarks.begin() ? Rec.Pos : *(before - 1);
+  }
+  auto first = std::lower_bound(FMarks.begin(), FMarks.end(), Rec.MarksFrom);
+  try {
+    Rec.NewMarks.assign(first, std::upper_bound(first, FMarks.end(), Rec.Pos + Rec.NewSize()));
+  } catch (const std::bad_alloc&) {
+    // Fits in what Room reserved; should it not, a redo loses these marks, never the text.
+    Rec.NewMarks.clear();
+  }
   // An edit made below the save point discards the redo records that led back to it: no depth matches
   // the saved text any more, so a later undo or redo must not report the document as unmodified.
   if (UndoCount() < FSavedUndoCount) FSavedUndoCount = -1;
   FUndoList->Push(std::move(Rec));
 }
 
-void TBaseStrings::SetSelText(std::u16string_view S) {
-  if (FReadOnly) return;
+bool TBaseStrings::SetSelText(std::u16string_view S) {
+  if (FReadOnly) return false;
+  return Edit([&] {
   std::u16string s = ConvertLineEnds(S);
-  BeginUpdate();
   TUndoData rec;
   rec.OldAnchor = FAnchorPos;
   rec.OldCaret = FCaretPos;
-  rec.Marks = FMarks;
   rec.LineBreakBefore = rec.LineBreakAfter = FLineBreak;
+  const int lineEnds = CountLF(s.data(), static_cast<int>(s.size()));
   if (FBoxMode) {
-    int p0 = FRows->Offset(std::min(FAnchorRow, FCaretRow));
-    rec.Pos = p0;
-    rec.OldText = FBuffer->Copy(p0, TextLength() - p0);
+    // The key goes in at the box's first row, so the box's rows are all the edit can touch.
+    int r0 = std::min(FAnchorRow, FCaretRow), r1 = std::max(FAnchorRow, FCaretRow);
+    int p0 = FRows->Offset(r0);
+    int tail = UntouchedTail(r1);
+    RecordOld(rec, p0, TextLength() - tail - p0);
+    FBoxCols.reserve(r1 - r0 + 1);
+    if (!Room(static_cast<long long>(s.size()), lineEnds, rec)) return false;
+    BeginUpdate();
     DeleteSelection(true);
     InsertText(s);
-    rec.NewLength = TextLength() - p0;
+    rec.NewLength = TextLength() - tail - p0;
     rec.NewAnchor = rec.NewCaret = FAnchorPos;
     if (rec.OldText.size() != static_cast<size_t>(rec.NewLength) || !s.empty()) PushUndo(std::move(rec));
   } else {
     int lo = std::min(FAnchorPos, FCaretPos);
-    rec.Pos = lo;
-    rec.OldText = FBuffer->Copy(lo, SelLength());
+    RecordOld(rec, lo, SelLength());
+    if (!Room(static_cast<long long>(s.size()) - SelLength(), lineEnds, rec)) return false;
     std::vector<int> marked = TakeReplacedMarks(lo, lo + SelLength());
+    BeginUpdate();
     FDeletedBeforeInsert = DeleteSelection(false);
     InsertText(s, false);
     FDeletedBeforeInsert = false;
@@ -543,70 +600,122 @@ void TBaseStrings::SetSelText(std::u16string_view S) {
   }
   RewrapDirty();
   EndUpdate();
+  return true;
+  });
 }
 
-void TBaseStrings::SetSelTextBox(std::u16string_view S) {
-  if (FReadOnly) return;
-  std::u16string s = ConvertLineEnds(S);
-  BeginUpdate();
-  TUndoData rec;
-  rec.OldAnchor = FAnchorPos;
-  rec.OldCaret = FCaretPos;
-  rec.Marks = FMarks;
-  rec.LineBreakBefore = rec.LineBreakAfter = FLineBreak;
-  int p0 = FRows->Offset(std::min(FAnchorRow, FCaretRow));
-  rec.Pos = p0;
-  rec.OldText = FBuffer->Copy(p0, TextLength() - p0);
-  DeleteSelection(FBoxMode);
-  InsertText(s, true);
-  rec.NewLength = TextLength() - p0;
-  rec.NewAnchor = rec.NewCaret = FAnchorPos;
-  PushUndo(std::move(rec));
-  RewrapDirty();
-  EndUpdate();
+bool TBaseStrings::SetSelTextBox(std::u16string_view S) {
+  if (FReadOnly) return false;
+  return Edit([&] {
+    std::u16string s = ConvertLineEnds(S);
+    TUndoData rec;
+    rec.OldAnchor = FAnchorPos;
+    rec.OldCaret = FCaretPos;
+    rec.LineBreakBefore = rec.LineBreakAfter = FLineBreak;
+    int r0 = std::min(FAnchorRow, FCaretRow), r1 = std::max(FAnchorRow, FCaretRow);
+    int p0 = FRows->Offset(r0);
+    // Piece k of the column goes into the k-th row from the first selected one, counted after the
+    // deletion. A box deletion keeps every row; a stream deletion removes the rows after the first up
+    // to the last selected one, so piece k then lands in what is now row (last selected + k).
+    int pieces = 1 + CountLF(s.data(), static_cast<int>(s.size()));
+    int tail = UntouchedTail(r1 + pieces - 1);
+    RecordOld(rec, p0, TextLength() - tail - p0);
+    FBoxCols.reserve(r1 - r0 + 1);
+    // Lines appended below the text for the pieces that reach past it: one line end each at most.
+    if (!Room(static_cast<long long>(s.size()) + pieces, pieces, rec)) return false;
+    BeginUpdate();
+    DeleteSelection(FBoxMode);
+    InsertText(s, true);
+    rec.NewLength = TextLength() - tail - p0;
+    rec.NewAnchor = rec.NewCaret = FAnchorPos;
+    PushUndo(std::move(rec));
+    RewrapDirty();
+    EndUpdate();
+    return true;
+  });
 }
 
-void TBaseStrings::ReplaceRange(std::u16string_view S, int Pos, int Len) {
-  if (FReadOnly) return;
-  std::u16string s = ConvertLineEnds(S);
-  BeginUpdate();
-  TUndoData rec;
-  rec.OldAnchor = FAnchorPos;
-  rec.OldCaret = FCaretPos;
-  rec.LineBreakBefore = rec.LineBreakAfter = FLineBreak;
-  Pos = std::clamp(Pos, 0, TextLength());
-  Len = std::clamp(Len, 0, TextLength() - Pos);
-  rec.Pos = Pos;
-  rec.OldText = FBuffer->Copy(Pos, Len);
-  ReplaceSpan(Pos, Len, s);
-  rec.NewLength = static_cast<int>(s.size());
-  rec.NewAnchor = rec.NewCaret = Pos + static_cast<int>(s.size());
-  if (!rec.OldText.empty() || !s.empty()) PushUndo(std::move(rec));
-  RewrapDirty();
-  EndUpdate();
+bool TBaseStrings::ReplaceRange(std::u16string_view S, int Pos, int Len) {
+  if (FReadOnly) return false;
+  return Edit([&] {
+    std::u16string s = ConvertLineEnds(S);
+    TUndoData rec;
+    rec.OldAnchor = FAnchorPos;
+    rec.OldCaret = FCaretPos;
+    rec.LineBreakBefore = rec.LineBreakAfter = FLineBreak;
+    Pos = std::clamp(Pos, 0, TextLength());
+    Len = std::clamp(Len, 0, TextLength() - Pos);
+    RecordOld(rec, Pos, Len);
+    if (!Room(static_cast<long long>(s.size()) - Len, CountLF(s.data(), static_cast<int>(s.size())), rec))
+      return false;
+    std::vector<int> marked = TakeReplacedMarks(Pos, Pos + Len);
+    BeginUpdate();
+    ReplaceSpan(Pos, Len, s, marked);
+    rec.NewLength = static_cast<int>(s.size());
+    rec.NewAnchor = rec.NewCaret = Pos + static_cast<int>(s.size());
+    if (!rec.OldText.empty() || !s.empty()) PushUndo(std::move(rec));
+    RewrapDirty();
+    EndUpdate();
+    return true;
+  });
 }
 
-void TBaseStrings::SetText(std::u16string_view S) {
-  if (FReadOnly) return;
+bool TBaseStrings::SetText(std::u16string_view S) {
+  if (FReadOnly) return false;
+  FLastError = TEditError::None;
+  // Line-end conversion only shortens the text: count what it saves only when the input is too long.
+  if (S.size() > static_cast<size_t>(FTextLimit)) {
+    // It fits when at least `excess` CR LF pairs shrink it; stop as soon as too few units are left.
+    const size_t excess = S.size() - FTextLimit;
+    size_t pairs = 0;
+    for (size_t i = 1; i < S.size() && pairs < excess && pairs + (S.size() - i + 1) / 2 >= excess; ++i)
+      pairs += S[i] == LF && S[i - 1] == CR;
+    if (pairs < excess) {
+      FLastError = TEditError::TooLong;
+      return false;
+    }
+  }
   uint8_t before = FLineBreak;
   int lb = LastLineBreak(S);
-  BeginUpdate();
   TUndoData rec;
-  rec.Pos = 0;
-  rec.OldAnchor = FAnchorPos;
-  rec.OldCaret = FCaretPos;
-  rec.OldText = GetText();
-  rec.LineBreakBefore = before;
+  char16_t* dest = nullptr;
+  try {
+    rec.OldAnchor = FAnchorPos;
+    rec.OldCaret = FCaretPos;
+    RecordOld(rec, 0, TextLength());
+    rec.LineBreakBefore = before;
+    FUndoList->Reserve();
+    // Gets the room for the new text, or throws with the old one still in place.
+    dest = FBuffer->BeginReplaceAll(static_cast<int>(std::min<size_t>(S.size(), TStrBufList::MaxLength)));
+  } catch (const std::bad_alloc&) {
+    FLastError = TEditError::OutOfMemory;
+    return false;
+  }
+  BeginUpdate();
   ClearText();
   if (lb >= 0) FLineBreak = static_cast<uint8_t>(lb);
   rec.LineBreakAfter = FLineBreak;
 
   // Straight into the buffer: the converted text is written once, and the rows are built wrapped in one
   // pass, instead of an insertion followed by a second full pass of the re-wrap.
-  char16_t* dest = FBuffer->BeginReplaceAll(static_cast<int>(S.size()));
-  FBuffer->EndReplaceAll(ConvertInto(S, dest));
+  FBuffer->EndReplaceAll(static_cast<int>(ConvertInto(S, dest)));
   if (TextLength() > 0) {
-    BuildRowsFromBuffer();
+    if (!BuildRowsFromBuffer()) {
+      // Not even one row per line could be had: the old text goes back in its place, and its rows.
+      dest = FBuffer->BeginReplaceAll(static_cast<int>(rec.OldText.size()));
+      std::memcpy(dest, rec.OldText.data(), sizeof(char16_t) * rec.OldText.size());
+      FBuffer->EndReplaceAll(static_cast<int>(rec.OldText.size()));
+      BuildLineRows();
+      FMarks.assign(rec.OldMarks.begin(), rec.OldMarks.end());
+      FLineBreak = before;
+      SetAnchorPos(rec.OldAnchor);
+      SetCaretPos(rec.OldCaret);
+      FNeedRewrapAll = true;
+      DoMarkChange();
+      EndUpdate();
+      FLastError = TEditError::OutOfMemory;
+      return false;
+    }
     SetModifiedAndNotify();
     FireTextChange();
     if (RowCount() > 1) DoMarkChange();
@@ -618,209 +727,296 @@ void TBaseStrings::SetText(std::u16string_view S) {
   SelectNone();
   FNeedRewrapAll = true;
   EndUpdate();
+  return true;
 }
 
-void TBaseStrings::BuildRowsFromBuffer() {
+bool TBaseStrings::LoadText(std::u16string_view S, bool ReadOnly) {
+  bool wasReadOnly = FReadOnly;
+  FReadOnly = false;
+  if (!SetText(S)) {
+    FReadOnly = wasReadOnly;
+    return false;
+  }
+  FUndoList->Clear();
+  ResetModified();
+  SetSavePoint();
+  FReadOnly = ReadOnly;
+  return true;
+}
+
+bool TBaseStrings::BuildRowsFromBuffer() {
   int n = TextLength();
   const char16_t* text = FBuffer->CharPtr(0, n);
   int lines = CountLF(text, n) + 1;
   TLineAttrList& rows = *FRows;
   rows.Clear();
-  rows.Reserve(lines + lines / 64 + 16);
-  rows.ReserveLines(lines + lines / 64 + 16);
+  try {
+    rows.Reserve(lines + lines / 64 + 16);
+    rows.ReserveLines(lines + lines / 64 + 16);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   TLineAttr base;
   base.Changed = 1;
   int start = 0;
-  while (true) {
-    if (rows.CapacityRows() - rows.Count() < 64) {
-      // Wrapping made more rows than lines: extrapolate from what is done so far instead of growing by
-      // half, which would leave up to a third of a large row array unused.
-      long long estimate = static_cast<long long>(rows.Count()) * n / std::max(start, 1);
-      rows.Reserve(static_cast<int>(std::min<long long>(std::max<long long>(estimate + estimate / 64 + 1024,
-                                                                            rows.Count() + 1024),
-                                                        0x7FFFFFF0LL / sizeof(TLineAttr))));
+  try {
+    while (true) {
+      if (rows.CapacityRows() - rows.Count() < 64) {
+        // Wrapping made more rows than lines: extrapolate from what is done so far instead of growing by
+        // half, which would leave up to a third of a large row array unused.
+        long long estimate = static_cast<long long>(rows.Count()) * n / std::max(start, 1);
+        rows.Reserve(static_cast<int>(std::min<long long>(
+            std::max<long long>(estimate + estimate / 64 + 1024, rows.Count() + 1024), TLineAttrList::MaxRows)));
+      }
+      int lf = FBuffer->Find(LF, start, n);
+      if (lf >= n) {
+        AppendWrappedLine(rows, base, start, n - start, 0);
+        break;
+      }
+      AppendWrappedLine(rows, base, start, lf - start, 2);
+      start = lf + 1;
     }
-    int lf = FBuffer->Find(LF, start, n);
-    if (lf >= n) {
-      AppendWrappedLine(rows, base, start, n - start, 0);
-      break;
-    }
-    AppendWrappedLine(rows, base, start, lf - start, 2);
-    start = lf + 1;
+  } catch (const std::bad_alloc&) {
+    // One row per line fits in what was reserved; the full re-wrap tries again later.
+    BuildLineRows();
+    FLastError = TEditError::OutOfMemory;
+    return true;
   }
   FWrapStamp = {true, FFontObj->Generation(), FFontObj->HalfWidth(), FTabWidth, FWrapColumns};
+  return true;
 }
 
-void TBaseStrings::BackSpace() {
-  if (FReadOnly) return;
-  if (FAnchorPos != FCaretPos) {
-    SetSelText(u"");
-    return;
+void TBaseStrings::BuildLineRows() {
+  int n = TextLength();
+  TLineAttrList& rows = *FRows;
+  rows.Clear();
+  TLineAttr r;
+  r.Changed = 1;
+  for (int start = 0;;) {
+    int lf = FBuffer->Find(LF, start, n);
+    r.RowEnd = lf >= n ? 0 : 2;
+    r.Length = (lf >= n ? n : lf) - start;
+    rows.Add(r, start);
+    if (lf >= n) break;
+    start = lf + 1;
   }
-  BeginUpdate();
-  int before = FCaretPos;
-  bool found = false;
-  while (true) {
-    if (FCaretCol > 0) {
-      --FCaretPos;
-      --FCaretCol;
-      found = true;
-      break;
+  FWrapStamp.Valid = false;
+}
+
+bool TBaseStrings::BackSpace() {
+  if (FReadOnly) return false;
+  if (FAnchorPos != FCaretPos) return SetSelText(u"");
+  return Edit([&] {
+    int before = FCaretPos;
+    int n = 0;
+    while (true) {
+      if (FCaretCol > 0) {
+        // A surrogate pair goes as one character.
+        n = FCaretCol >= 2 && IsLowSurrogate(FBuffer->At(FCaretPos - 1)) &&
+                    IsHighSurrogate(FBuffer->At(FCaretPos - 2))
+                ? 2
+                : 1;
+        FCaretPos -= n;
+        FCaretCol -= n;
+        break;
+      }
+      if (FCaretRow == 0) break;
+      const TLineAttr* prev = FRows->Items(FCaretRow - 1);
+      --FCaretRow;
+      FCaretCol = prev->Length;
+      if (prev->RowEnd == 2) {
+        --FCaretPos;
+        n = 1;
+        break;
+      }
     }
-    if (FCaretRow == 0) break;
-    const TLineAttr* prev = FRows->Items(FCaretRow - 1);
-    --FCaretRow;
-    FCaretCol = prev->Length;
-    if (prev->RowEnd == 2) {
-      --FCaretPos;
-      found = true;
-      break;
+    TUndoData rec;
+    if (n > 0) {
+      try {
+        RecordOld(rec, FCaretPos, n);
+        if (!Room(0, 0, rec)) n = 0;
+      } catch (const std::bad_alloc&) {
+        FLastError = TEditError::OutOfMemory;
+        n = 0;
+      }
     }
-  }
-  if (!found) {
-    SetCaretPos(before);
-    RecomputePoints();
+    if (n == 0) {
+      FCaretPos = before;
+      RecomputePoints();
+      return FLastError == TEditError::None;
+    }
+    BeginUpdate();
+    int rows = RowCount();
+    rec.OldAnchor = rec.OldCaret = before;
+    rec.NewAnchor = rec.NewCaret = FCaretPos;
+    rec.NewLength = 0;
+    rec.LineBreakBefore = rec.LineBreakAfter = FLineBreak;
+    DeleteSelection(false);
+    PushUndo(std::move(rec));
+    RewrapDirty();
+    if (RowCount() != rows) DoMarkChange();
     EndUpdate();
-    return;
-  }
-  int rows = RowCount();
-  TUndoData rec;
-  rec.Pos = FCaretPos;
-  rec.OldAnchor = rec.OldCaret = before;
-  rec.NewAnchor = rec.NewCaret = FCaretPos;
-  rec.OldText = FBuffer->Copy(FCaretPos, 1);
-  rec.NewLength = 0;
-  rec.LineBreakBefore = rec.LineBreakAfter = FLineBreak;
-  DeleteSelection(false);
-  PushUndo(std::move(rec));
-  RewrapDirty();
-  if (RowCount() != rows) DoMarkChange();
-  EndUpdate();
+    return true;
+  });
 }
 
-void TBaseStrings::DeleteChar() {
-  if (FReadOnly) return;
-  if (FAnchorPos != FCaretPos) {
-    SetSelText(u"");
-    return;
-  }
-  BeginUpdate();
-  int before = FCaretPos;
-  bool found = false;
-  while (true) {
-    const TLineAttr* row = FRows->Items(FCaretRow);
-    if (FCaretCol < row->Length) {
-      ++FCaretPos;
-      ++FCaretCol;
-      found = true;
-      break;
+bool TBaseStrings::DeleteChar() {
+  if (FReadOnly) return false;
+  if (FAnchorPos != FCaretPos) return SetSelText(u"");
+  return Edit([&] {
+    int before = FCaretPos;
+    int n = 0;
+    while (true) {
+      const TLineAttr* row = FRows->Items(FCaretRow);
+      if (FCaretCol < row->Length) {
+        n = FCaretCol + 1 < row->Length && IsHighSurrogate(FBuffer->At(FCaretPos)) &&
+                    IsLowSurrogate(FBuffer->At(FCaretPos + 1))
+                ? 2
+                : 1;
+        FCaretPos += n;
+        FCaretCol += n;
+        break;
+      }
+      if (row->RowEnd == 0 || FCaretRow >= RowCount() - 1) break;
+      ++FCaretRow;
+      FCaretCol = 0;
+      if (row->RowEnd == 2) {
+        ++FCaretPos;
+        n = 1;
+        break;
+      }
     }
-    if (row->RowEnd == 0 || FCaretRow >= RowCount() - 1) break;
-    ++FCaretRow;
-    FCaretCol = 0;
-    if (row->RowEnd == 2) {
-      ++FCaretPos;
-      found = true;
-      break;
+    TUndoData rec;
+    if (n > 0) {
+      try {
+        RecordOld(rec, before, n);
+        if (!Room(0, 0, rec)) n = 0;
+      } catch (const std::bad_alloc&) {
+        FLastError = TEditError::OutOfMemory;
+        n = 0;
+      }
     }
-  }
-  if (!found) {
-    FCaretPos = before;
-    RecomputePoints();
+    if (n == 0) {
+      FCaretPos = before;
+      RecomputePoints();
+      return FLastError == TEditError::None;
+    }
+    BeginUpdate();
+    int rows = RowCount();
+    rec.OldAnchor = rec.OldCaret = before;
+    // The caret after a redo is where the character was (not one past it, where nothing is left).
+    rec.NewAnchor = rec.NewCaret = before;
+    rec.NewLength = 0;
+    rec.LineBreakBefore = rec.LineBreakAfter = FLineBreak;
+    DeleteSelection(false);
+    PushUndo(std::move(rec));
+    RewrapDirty();
+    if (RowCount() != rows) DoMarkChange();
     EndUpdate();
-    return;
-  }
-  int rows = RowCount();
-  TUndoData rec;
-  rec.Pos = before;
-  rec.OldAnchor = rec.OldCaret = before;
-  // The caret after a redo is where the character was (not one past it, where nothing is left).
-  rec.NewAnchor = rec.NewCaret = before;
-  rec.OldText = FBuffer->Copy(before, 1);
-  rec.NewLength = 0;
-  rec.LineBreakBefore = rec.LineBreakAfter = FLineBreak;
-  DeleteSelection(false);
-  PushUndo(std::move(rec));
-  RewrapDirty();
-  if (RowCount() != rows) DoMarkChange();
-  EndUpdate();
+    return true;
+  });
 }
 
-void TBaseStrings::OverwriteChar(char16_t Ch) {
-  if (FReadOnly) return;
+bool TBaseStrings::OverwriteChar(char16_t Ch) {
+  if (FReadOnly) return false;
   if (Ch == CR) Ch = LF;
-  BeginUpdate();
-  TUndoData rec;
-  rec.OldAnchor = FAnchorPos;
-  if (FAnchorPos == FCaretPos) {
-    char16_t c = FBuffer->Chars(FAnchorPos);
-    if (FAnchorPos < TextLength() && c != LF) SetCaretPos(FAnchorPos + 1);
+  return Edit([&] {
+    TUndoData rec;
+    rec.OldAnchor = FAnchorPos;
+    int oldCaret = FCaretPos;
+    if (FAnchorPos == FCaretPos) {
+      char16_t c = FBuffer->Chars(FAnchorPos);
+      if (FAnchorPos < TextLength() && c != LF) SetCaretPos(FAnchorPos + 1);
+    }
+    rec.OldCaret = FCaretPos;
+    int lo = std::min(FAnchorPos, FCaretPos);
+    bool ready = false;
+    try {
+      RecordOld(rec, lo, SelLength());
+      ready = Room(1 - SelLength(), Ch == LF ? 1 : 0, rec);
+    } catch (const std::bad_alloc&) {
+      FLastError = TEditError::OutOfMemory;
+    }
+    if (!ready) {
+      SetCaretPos(oldCaret);
+      return false;
+    }
+    BeginUpdate();
+    rec.LineBreakBefore = rec.LineBreakAfter = FLineBreak;
+    FDeletedBeforeInsert = DeleteSelection(false);
+    char16_t s[1] = {Ch};
+    InsertText(std::u16string_view(s, 1));
+    FDeletedBeforeInsert = false;
+    rec.NewLength = 1;
+    rec.NewAnchor = rec.NewCaret = lo + 1;
+    PushUndo(std::move(rec));
+    RewrapDirty();
+    EndUpdate();
+    return true;
+  });
+}
+
+bool TBaseStrings::OverwriteText(std::u16string_view S) {
+  if (FReadOnly || S.empty()) return false;
+  std::u16string s;
+  try {
+    s = ConvertLineEnds(S);
+  } catch (const std::bad_alloc&) {
+    FLastError = TEditError::OutOfMemory;
+    return false;
   }
-  rec.OldCaret = FCaretPos;
-  int lo = std::min(FAnchorPos, FCaretPos);
-  rec.Pos = lo;
-  rec.OldText = FBuffer->Copy(lo, SelLength());
-  rec.LineBreakBefore = rec.LineBreakAfter = FLineBreak;
-  FDeletedBeforeInsert = DeleteSelection(false);
-  char16_t s[1] = {Ch};
-  InsertText(std::u16string_view(s, 1));
-  FDeletedBeforeInsert = false;
-  rec.NewLength = 1;
-  rec.NewAnchor = rec.NewCaret = lo + 1;
-  PushUndo(std::move(rec));
-  RewrapDirty();
-  EndUpdate();
-}
-
-void TBaseStrings::OverwriteText(std::u16string_view S) {
-  if (FReadOnly || S.empty()) return;
-  std::u16string s = ConvertLineEnds(S);
   BeginUpdate();
-  for (char16_t c : s) OverwriteChar(c);
+  bool done = true;
+  for (char16_t c : s)
+    if (!(done = OverwriteChar(c))) break;
   EndUpdate();
+  return done;
 }
 
-void TBaseStrings::MoveSelText(int Col, int Row) {
-  if (FBoxMode || FReadOnly || FAnchorPos == FCaretPos) return;
+bool TBaseStrings::MoveSelText(int Col, int Row) {
+  if (FBoxMode || FReadOnly || FAnchorPos == FCaretPos) return false;
   int s = std::min(FAnchorPos, FCaretPos), e = std::max(FAnchorPos, FCaretPos);
   Row = ClampRow(Row);
   int t = FRows->Offset(Row) + std::clamp(Col, 0, RowLength(Row));
   t = std::clamp(t, 0, TextLength());
-  if (s <= t && t <= e) return;
-  BeginUpdate();
-  TUndoData rec;
-  rec.OldAnchor = FAnchorPos;
-  rec.OldCaret = FCaretPos;
-  rec.LineBreakBefore = rec.LineBreakAfter = FLineBreak;
-  std::u16string moved = FBuffer->Copy(s, e - s);
-  std::u16string replacement;
-  int from, to;
-  if (t < s) {
-    from = t;
-    to = e;
-    replacement = moved + FBuffer->Copy(t, s - t);
-    rec.NewAnchor = t + (e - s);
-    rec.NewCaret = t;
-  } else {
-    from = s;
-    to = t;
-    replacement = FBuffer->Copy(e, t - e) + moved;
-    rec.NewAnchor = t - (e - s);
-    rec.NewCaret = t;
-  }
-  rec.Pos = from;
-  rec.OldText = FBuffer->Copy(from, to - from);
-  SetAnchorPos(from);
-  SetCaretPos(to);
-  FDeletedBeforeInsert = DeleteSelection(false);
-  InsertText(replacement);
-  FDeletedBeforeInsert = false;
-  rec.NewLength = static_cast<int>(replacement.size());
-  PushUndo(std::move(rec));
-  SetAnchorPos(t);
-  SelectNone();
-  RewrapDirty();
-  EndUpdate();
+  if (s <= t && t <= e) return false;
+  return Edit([&] {
+    TUndoData rec;
+    rec.OldAnchor = FAnchorPos;
+    rec.OldCaret = FCaretPos;
+    rec.LineBreakBefore = rec.LineBreakAfter = FLineBreak;
+    std::u16string moved = FBuffer->Copy(s, e - s);
+    std::u16string replacement;
+    int from, to;
+    if (t < s) {
+      from = t;
+      to = e;
+      replacement = moved + FBuffer->Copy(t, s - t);
+      rec.NewAnchor = t + (e - s);
+      rec.NewCaret = t;
+    } else {
+      from = s;
+      to = t;
+      replacement = FBuffer->Copy(e, t - e) + moved;
+      rec.NewAnchor = t - (e - s);
+      rec.NewCaret = t;
+    }
+    RecordOld(rec, from, to - from);
+    if (!Room(0, 0, rec)) return false;
+    BeginUpdate();
+    SetAnchorPos(from);
+    SetCaretPos(to);
+    FDeletedBeforeInsert = DeleteSelection(false);
+    InsertText(replacement);
+    FDeletedBeforeInsert = false;
+    rec.NewLength = static_cast<int>(replacement.size());
+    PushUndo(std::move(rec));
+    SetAnchorPos(t);
+    SelectNone();
+    RewrapDirty();
+    EndUpdate();
+    return true;
+  });
 }
 
 bool TBaseStrings::IndentTab(bool Unindent) { return Indent(u'\t', Unindent); }
@@ -834,7 +1030,6 @@ bool TBaseStrings::Indent(char16_t Ch, bool Unindent) {
   int hiPos = std::max(FAnchorPos, FCaretPos);
   bool wholeRow = loRow == hiRow && loCol == 0 && hiCol == FRows->Items(loRow)->Length;
   if (loRow == hiRow && !wholeRow) return false;
-  BeginUpdate();
   int startRow = loRow;
   while (startRow > 0 && FRows->Items(startRow - 1)->RowEnd == 1) --startRow;
   int start = FRows->Offset(startRow);
@@ -844,9 +1039,14 @@ bool TBaseStrings::Indent(char16_t Ch, bool Unindent) {
     while (r < RowCount() - 1 && FRows->Items(r)->RowEnd == 1) ++r;
     end = FRows->Offset(r) + FRows->Items(r)->Length;
   }
-  std::u16string text = FBuffer->Copy(start, end - start);
-  std::u16string out;
-  out.reserve(text.size() + text.size() / 8 + 1);
+  std::u16string text, out;
+  try {
+    text = FBuffer->Copy(start, end - start);
+    out.reserve(text.size() + text.size() / 2 + 1);  // a line of one character and its LF gains one
+  } catch (const std::bad_alloc&) {
+    FLastError = TEditError::OutOfMemory;
+    return false;
+  }
   bool changed = false;
   size_t i = 0;
   while (i < text.size()) {
@@ -867,6 +1067,7 @@ bool TBaseStrings::Indent(char16_t Ch, bool Unindent) {
     }
     i = stop;
   }
+  BeginUpdate();
   if (changed) {
     SetAnchorPos(start);
     SetCaretPos(end);
@@ -985,15 +1186,33 @@ bool TBaseStrings::RestoreReplacedMarks(int Lo, std::u16string_view S, const std
   return true;
 }
 
-void TBaseStrings::ReplaceSpan(int Pos, int Len, std::u16string_view S) {
+void TBaseStrings::ReplaceSpan(int Pos, int Len, std::u16string_view S, const std::vector<int>& marked) {
   SetAnchorPos(Pos);
   SetCaretPos(Pos + Len);
-  std::vector<int> marked = TakeReplacedMarks(Pos, Pos + Len);
   FDeletedBeforeInsert = DeleteSelection(false);
   SelectNone();
   InsertText(S);
   FDeletedBeforeInsert = false;
   if (RestoreReplacedMarks(Pos, S, marked)) DoMarkChange();
+}
+
+std::vector<int> TBaseStrings::MarksIn(int From, int To) const {
+  auto first = std::lower_bound(FMarks.begin(), FMarks.end(), From);
+  auto last = std::upper_bound(first, FMarks.end(), To);
+  return std::vector<int>(first, last);
+}
+
+bool TBaseStrings::EraseMarksIn(int From, int To) {
+  auto first = std::lower_bound(FMarks.begin(), FMarks.end(), From);
+  auto last = std::upper_bound(first, FMarks.end(), To);
+  if (first == last) return false;
+  FMarks.erase(first, last);
+  return true;
+}
+
+int TBaseStrings::UntouchedTail(int LastRow) const {
+  if (LastRow >= RowCount() - 1) return 0;
+  return TextLength() - (FRows->Offset(LastRow) + FRows->Items(LastRow)->Length);
 }
 
 void TBaseStrings::MarksInserted(int Pos, int Len) {
@@ -1054,44 +1273,75 @@ bool TBaseStrings::PeekRedo(TUndoData& Rec) const {
 // at Pos now (Present, kept only by its length while it is in the buffer) gives way to Incoming. The
 // removed text is copied out of the buffer first, for the way back; Incoming, now in the buffer, keeps
 // only its length.
-void TBaseStrings::ReplayReplacement(int Pos, std::u16string& PresentText, int& PresentLength,
-                                     std::u16string& IncomingText, int& IncomingLength) {
+bool TBaseStrings::ReplayReplacement(int Pos, std::u16string& PresentText, int& PresentLength,
+                                     std::u16string& IncomingText, int& IncomingLength, int MarksFrom,
+                                     const std::vector<int>& IncomingMarks) {
   const int presentSize = PresentLength >= 0 ? PresentLength : static_cast<int>(PresentText.size());
+  // Everything that can fail comes first: the copy of the present text and the room for the incoming.
+  std::u16string present;
+  if (PresentLength >= 0) present = FBuffer->Copy(Pos, presentSize);
+  if (TextLength() - presentSize + static_cast<long long>(IncomingText.size()) > FTextLimit) {
+    FLastError = TEditError::TooLong;
+    return false;
+  }
+  FBuffer->Reserve(TextLength() - presentSize + static_cast<int>(IncomingText.size()));
+  FRows->EnsureRoom(CountLF(IncomingText.data(), static_cast<int>(IncomingText.size())) + 1);
+  FUndoList->Reserve();
+  FMarks.reserve(FMarks.size() + IncomingMarks.size());
+
+  BeginUpdate();
   if (PresentLength >= 0) {
-    PresentText = FBuffer->Copy(Pos, presentSize);
+    PresentText.swap(present);
     PresentLength = -1;
   }
-  ReplaceSpan(Pos, presentSize, IncomingText);
+  // The marks the edit could move are put back as they were recorded; taking them out first keeps the
+  // deletion from snapping them anywhere.
+  bool marksChanged = EraseMarksIn(MarksFrom, Pos + presentSize) || !IncomingMarks.empty();
+  SetAnchorPos(Pos);
+  SetCaretPos(Pos + presentSize);
+  FDeletedBeforeInsert = DeleteSelection(false);
+  SelectNone();
+  InsertText(IncomingText);
+  FDeletedBeforeInsert = false;
+  for (int mark : IncomingMarks) AddMark(mark, false);
+  if (marksChanged) DoMarkChange();
   IncomingLength = static_cast<int>(IncomingText.size());
   std::u16string().swap(IncomingText);
+  return true;
 }
 
-void TBaseStrings::Undo() {
-  if (FReadOnly || !FUndoList->CanUndo()) return;
-  BeginUpdate();
-  TUndoData* r = FUndoList->TopUndo();
-  ReplayReplacement(r->Pos, r->NewText, r->NewLength, r->OldText, r->OldLength);
-  FUndoList->UndoToRedo();
-  SetAnchorPos(r->OldAnchor);
-  SelectNone();
-  FLineBreak = r->LineBreakBefore;
-  DirtySelection();
-  RewrapDirty();
-  EndUpdate();
+bool TBaseStrings::Undo() {
+  if (FReadOnly || !FUndoList->CanUndo()) return false;
+  return Edit([&] {
+    TUndoData* r = FUndoList->TopUndo();
+    if (!ReplayReplacement(r->Pos, r->NewText, r->NewLength, r->OldText, r->OldLength, r->MarksFrom, r->OldMarks))
+      return false;
+    FUndoList->UndoToRedo();
+    SetAnchorPos(r->OldAnchor);
+    SelectNone();
+    FLineBreak = r->LineBreakBefore;
+    DirtySelection();
+    RewrapDirty();
+    EndUpdate();
+    return true;
+  });
 }
 
-void TBaseStrings::Redo() {
-  if (FReadOnly || !FUndoList->CanRedo()) return;
-  BeginUpdate();
-  TUndoData* r = FUndoList->TopRedo();
-  ReplayReplacement(r->Pos, r->OldText, r->OldLength, r->NewText, r->NewLength);
-  FUndoList->RedoToUndo();
-  SetAnchorPos(r->NewAnchor);
-  SetCaretPos(r->NewCaret);
-  FLineBreak = r->LineBreakAfter;
-  DirtySelection();
-  RewrapDirty();
-  EndUpdate();
+bool TBaseStrings::Redo() {
+  if (FReadOnly || !FUndoList->CanRedo()) return false;
+  return Edit([&] {
+    TUndoData* r = FUndoList->TopRedo();
+    if (!ReplayReplacement(r->Pos, r->OldText, r->OldLength, r->NewText, r->NewLength, r->MarksFrom, r->NewMarks))
+      return false;
+    FUndoList->RedoToUndo();
+    SetAnchorPos(r->NewAnchor);
+    SetCaretPos(r->NewCaret);
+    FLineBreak = r->LineBreakAfter;
+    DirtySelection();
+    RewrapDirty();
+    EndUpdate();
+    return true;
+  });
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1136,9 +1386,15 @@ int TBaseStrings::XToCol(int X, int Row, bool& Beyond) {
   int len = FRows->Items(Row)->Length;
   int off = FRows->Offset(Row);
   int x = 0;
+  // A column never falls between the two halves of a surrogate pair.
+  auto whole = [&](int i) {
+    return i > 0 && i < len && IsLowSurrogate(FBuffer->At(off + i)) && IsHighSurrogate(FBuffer->At(off + i - 1))
+               ? i - 1
+               : i;
+  };
   for (int i = 0;; ++i) {
-    if (x == X) return i;
-    if (x > X) return i - 1;
+    if (x == X) return whole(i);
+    if (x > X) return whole(i - 1);
     if (i == len) {
       Beyond = true;
       return len;
@@ -1186,13 +1442,17 @@ int TBaseStrings::FindBreak(int Offset, int Length) {
         e = candidate;
         break;
       }
-      if (CanBreakBetween(FBuffer->At(Offset + e), FBuffer->Chars(Offset + e + 1))) break;
+      char16_t a = FBuffer->At(Offset + e), b = FBuffer->Chars(Offset + e + 1);
+      if (!(IsHighSurrogate(a) && IsLowSurrogate(b)) && CanBreakBetween(a, b)) break;
       s -= widths[e];
       --e;
     }
     end = e;
   }
   end = std::max(end, 0);
+  // A surrogate pair stays on one row: the break moves before it, or after it when it starts the row.
+  if (end + 1 < Length && IsHighSurrogate(FBuffer->At(Offset + end)) && IsLowSurrogate(FBuffer->At(Offset + end + 1)))
+    end += end > 0 ? -1 : 1;
   return std::min(end + 1, Length);
 }
 
@@ -1222,7 +1482,9 @@ bool TBaseStrings::WrapStampCurrent() const {
 }
 
 void TBaseStrings::RewrapAll() {
-  if (!WrapStampCurrent()) {
+  // Built beside the rows in use: when memory runs short, the rows stay as they are (sound, only not
+  // wrapped for the new settings) and the failure is reported.
+  if (!WrapStampCurrent()) try {
     int n = RowCount();
     auto fresh = std::make_unique<TLineAttrList>(n + n / 64 + 16);
     fresh->ReserveLines(FRows->LineCount() + FRows->LineCount() / 64 + 16);
@@ -1244,6 +1506,8 @@ void TBaseStrings::RewrapAll() {
       AppendWrappedLine(*fresh, base, offset, length, end);
     }
     FRows->SwapRows(*fresh);
+  } catch (const std::bad_alloc&) {
+    FLastError = TEditError::OutOfMemory;
   }
   FWrapStamp.Valid = false;
   RecomputePoints();
@@ -1303,24 +1567,30 @@ void TBaseStrings::RewrapDirty() {
       else if (lastDirty > i)
         lastDirty = i;
     }
-    int keep = FindBreak(offset, length);
+    // The merged line is a sound row by itself; splitting it may need memory, and when that fails the
+    // line stays one (too wide) row rather than half split.
     row = FRows->Items(i);
     row->Changed = changed;
-    if (keep < length) {
-      row->Length = keep;
-      FRows->SetRowEnd(i, 1);
-      TLineAttr rest;
-      rest.Dirty = 1;
-      rest.RowEnd = end;
-      rest.Length = length - keep;
-      rest.Changed = changed;
-      FRows->Insert(i + 1, rest, offset + keep);
-      lastDirty = std::max(lastDirty + 1, i + 1);
-      // Rows an earlier edit of the same bracket changed further down move with the new row.
-      if (FDirtyLast > i) ++FDirtyLast;
-    } else {
-      row->Length = length;
-      FRows->SetRowEnd(i, end);
+    row->Length = length;
+    FRows->SetRowEnd(i, end);
+    try {
+      int keep = FindBreak(offset, length);
+      if (keep < length) {
+        TLineAttr rest;
+        rest.Dirty = 1;
+        rest.RowEnd = end;
+        rest.Length = length - keep;
+        rest.Changed = changed;
+        FRows->Insert(i + 1, rest, offset + keep);
+        row = FRows->Items(i);
+        row->Length = keep;
+        FRows->SetRowEnd(i, 1);
+        lastDirty = std::max(lastDirty + 1, i + 1);
+        // Rows an earlier edit of the same bracket changed further down move with the new row.
+        if (FDirtyLast > i) ++FDirtyLast;
+      }
+    } catch (const std::bad_alloc&) {
+      FLastError = TEditError::OutOfMemory;
     }
   }
   if (rewrapped) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,13 @@ struct TSelCols {
   int X = 0;
   int Y = 0;
   bool operator==(const TSelCols&) const = default;
+};
+
+// Why the last edit did not happen (None when it did).
+enum class TEditError : uint8_t {
+  None,
+  TooLong,      // the text would pass the model's limit
+  OutOfMemory,  // memory for the edit could not be had
 };
 
 // The text model of one document: the UTF-16 text (every line end one LF), its display rows, the
@@ -108,22 +116,34 @@ class TBaseStrings {
   TTextPoint LineColToPoint(int Col, int Line) const;
 
   // ---- editing (nothing happens when read-only)
-  void SetSelText(std::u16string_view S);
-  void SetSelTextBox(std::u16string_view S);
-  void ReplaceRange(std::u16string_view S, int Pos, int Len);
-  void SetText(std::u16string_view S);
-  void BackSpace();
-  void DeleteChar();
-  void OverwriteChar(char16_t Ch);
-  void OverwriteText(std::u16string_view S);
-  void MoveSelText(int Col, int Row);
+  // An edit either happens whole, with its undo record, or not at all: false, with LastError saying why
+  // (also false, with no error, when read-only or when there was nothing to do).
+  bool SetSelText(std::u16string_view S);
+  bool SetSelTextBox(std::u16string_view S);
+  bool ReplaceRange(std::u16string_view S, int Pos, int Len);
+  bool SetText(std::u16string_view S);
+  // Loads a document: replaces the text whatever the read-only state was, empties both undo stacks,
+  // marks the text unmodified at the save point, then takes the new read-only state. (SetText is an edit
+  // and does nothing on a read-only model, so setting the text before the flag would keep the old text.)
+  bool LoadText(std::u16string_view S, bool ReadOnly);
+  bool BackSpace();
+  bool DeleteChar();
+  bool OverwriteChar(char16_t Ch);
+  bool OverwriteText(std::u16string_view S);
+  bool MoveSelText(int Col, int Row);
+  TEditError LastError() const { return FLastError; }
+  // The longest text the model takes. Tests lower it to reach it without gigabytes of text.
+  static constexpr int MaxTextLength = TStrBufList::MaxLength;
+  int TextLimit() const { return FTextLimit; }
+  void SetTextLimit(int Length) { FTextLimit = std::clamp(Length, 0, MaxTextLength); }
   bool IndentTab(bool Unindent);
   bool IndentSpace(bool Unindent);
   void Clear();
   void ClearText();
   // Internal steps, also used by undo and redo. InsertText inserts at the anchor (which must equal the
-  // caret).
-  void InsertText(std::u16string_view S, bool Box = false);
+  // caret); it refuses a text that would pass the limit (false), and throws std::bad_alloc, changing
+  // nothing, when it cannot get the room (the edits take it beforehand).
+  bool InsertText(std::u16string_view S, bool Box = false);
   bool DeleteSelection(bool Box);
 
   // ---- marks (buffer indexes of logical-line starts, ascending)
@@ -145,8 +165,8 @@ class TBaseStrings {
   bool CanUndo() const;
   bool CanRedo() const;
   int UndoCount() const { return FUndoList->UndoCount(); }
-  void Undo();
-  void Redo();
+  bool Undo();
+  bool Redo();
   void ClearUndo();
   void SetSavePoint() { FSavedUndoCount = UndoCount(); }
   int SavedUndoCount() const { return FSavedUndoCount; }
@@ -203,8 +223,9 @@ class TBaseStrings {
   void SetPos(int Pos, int& P, int& C, int& R, int OtherP, int OtherC, int OtherR);
   void SetPoint(int Col, int Row, int& P, int& C, int& R);
   void RecomputePoints();
-  void ReplayReplacement(int Pos, std::u16string& PresentText, int& PresentLength, std::u16string& IncomingText,
-                         int& IncomingLength);
+  // Opens the update bracket when it replays (true); false, or std::bad_alloc, with nothing changed.
+  bool ReplayReplacement(int Pos, std::u16string& PresentText, int& PresentLength, std::u16string& IncomingText,
+                         int& IncomingLength, int MarksFrom, const std::vector<int>& IncomingMarks);
   void MarkLineChanged(int Row);
   void SetModifiedAndNotify();
   void FireTextChange();
@@ -212,19 +233,45 @@ class TBaseStrings {
   int CharWidthAt(char16_t Ch, int X);
   // Characters from Offset (Length of them) that stay on the row; Length when the row fits.
   int FindBreak(int Offset, int Length);
+  // Fills Rec's position, old text and the marks the edit can move, before it replaces Pos..Pos+Len;
+  // PushUndo adds the marks after it.
+  void RecordOld(TUndoData& Rec, int Pos, int Len);
   void PushUndo(TUndoData&& Rec);
+  // Marks from From to To, both included.
+  std::vector<int> MarksIn(int From, int To) const;
+  bool EraseMarksIn(int From, int To);
+  // Characters after the end of row LastRow (0 when it is the last row or beyond): the part of the text
+  // that an edit of rows up to LastRow leaves alone.
+  int UntouchedTail(int LastRow) const;
   int SnapToLineStart(int Pos) const;
   // A replacement of Lo..Hi keeps the mark of every line that starts again at the same place: the
   // marks from Lo to Hi are taken out before the deletion (as their line numbers counted from Lo, Hi
   // as -1) and put back after the insertion of S at Lo. Returns whether any came back.
   std::vector<int> TakeReplacedMarks(int Lo, int Hi);
   bool RestoreReplacedMarks(int Lo, std::u16string_view S, const std::vector<int>& Lines);
-  // Replaces Len characters at Pos by S (line ends already converted) through the two editing steps.
-  void ReplaceSpan(int Pos, int Len, std::u16string_view S);
+  // Replaces Len characters at Pos by S (line ends already converted) through the two editing steps;
+  // Marked comes from TakeReplacedMarks(Pos, Pos + Len).
+  void ReplaceSpan(int Pos, int Len, std::u16string_view S, const std::vector<int>& Marked);
+  // Runs one edit: whatever allocation fails before the edit changes anything is reported, not thrown.
+  template <class TStep>
+  bool Edit(TStep&& Step) {
+    FLastError = TEditError::None;
+    try {
+      return Step();
+    } catch (const std::bad_alloc&) {
+      FLastError = TEditError::OutOfMemory;
+      return false;
+    }
+  }
+  // Checks the limit and takes the room an edit needs (Growth characters, NewRows line ends, one undo
+  // record) before it changes anything: false when too long, std::bad_alloc when memory is short.
+  bool Room(long long Growth, long long NewRows, TUndoData& Rec);
+  // One row per line, unwrapped: what always fits in the rows a text had or reserved.
+  void BuildLineRows();
   std::u16string SelTextOrdered(bool Box);
   bool Indent(char16_t Ch, bool Unindent);
   void ReplaceSelectionRaw(std::u16string_view S);
-  void BuildRowsFromBuffer();
+  bool BuildRowsFromBuffer();
 
   bool FDeletedBeforeInsert = false;
   std::shared_ptr<TFontObj> FFontObj;
@@ -249,6 +296,9 @@ class TBaseStrings {
   bool FShared = false;
   int FSavedUndoCount = 0;
   std::vector<int> FWidthScratch;  // per-character widths of the row being broken
+  std::vector<TSelCols> FBoxCols;  // the columns of a box being deleted
+  TEditError FLastError = TEditError::None;
+  int FTextLimit = MaxTextLength;
   // Set when SetText has just built rows that are already wrapped for these settings, so that the full
   // re-wrap that follows it need not break every line a second time. Any edit clears it.
   struct TWrapStamp {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 namespace qarvin {
@@ -25,8 +26,10 @@ void TLineAttrList::Reserve(int Count) {
 
 void TLineAttrList::Grow(int Needed) {
   if (Needed <= FCapacity) return;
+  // Capping the growth below Needed would leave no gap for the next insertion to write into.
+  if (Needed > MaxRows || Needed < 0) throw std::length_error("too many rows");
   long long want = std::max<long long>(Needed, static_cast<long long>(FCapacity) + FCapacity / 2 + 16);
-  Reserve(static_cast<int>(std::min<long long>(want, 0x7FFFFFF0LL / sizeof(TLineAttr))));
+  Reserve(static_cast<int>(std::min<long long>(want, MaxRows)));
 }
 
 void TLineAttrList::MoveGap(int Index) {

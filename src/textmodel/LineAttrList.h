@@ -33,6 +33,10 @@ static_assert(sizeof(TLineAttr) == 16, "row records must stay small");
 // touches only the rows between the previous edit and this one, never every following row.
 class TLineAttrList {
  public:
+  // The most rows the list holds: more than the longest text can make (every row but the last has at
+  // least one character or its line end), so that the text's own limit is the one that is met.
+  static constexpr int MaxRows = 0x7FFFFFF0;
+
   // Reserves room for Count rows.
   explicit TLineAttrList(int Count = 0);
   TLineAttrList(const TLineAttrList&) = delete;
@@ -77,7 +81,8 @@ class TLineAttrList {
   int RowToLine(int Row) const { return FLines.LowerBound(Row); }
   void ReserveLines(int Count) { FLines.Reserve(Count); }
   void Reserve(int Count);
-  // Makes room for Extra more rows without moving records later (grows geometrically).
+  // Makes room for Extra more rows without moving records later (grows geometrically). Throws
+  // std::length_error beyond MaxRows, and std::bad_alloc, leaving the rows as they were.
   void EnsureRoom(int Extra) {
     if (FGapLength < Extra) Grow(Count() + Extra);
   }

@@ -20,6 +20,16 @@ void TMemoryList::Grow() {
   FCapacity = cap;
 }
 
+void TMemoryList::Reserve(int Count) {
+  if (Count + 1 <= FCapacity) return;
+  int cap = FCapacity;
+  while (cap < Count + 1) cap *= 2;
+  std::unique_ptr<void*[]> fresh(new void*[cap]());
+  std::memcpy(fresh.get(), FItems.get(), sizeof(void*) * FCount);
+  FItems = std::move(fresh);
+  FCapacity = cap;
+}
+
 void TMemoryList::Insert(int Index, void* P) {
   Index = std::clamp(Index, 0, FCount);
   Grow();

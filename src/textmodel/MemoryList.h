@@ -20,6 +20,8 @@ class TMemoryList {
   }
   void* Last() const { return FCount > 0 ? FItems[FCount - 1] : nullptr; }
 
+  // Makes room for Count items, so that adding up to that many cannot fail.
+  void Reserve(int Count);
   void Add(void* P) { Insert(FCount, P); }
   void Insert(int Index, void* P);
   void Delete(int Index, int Count = 1);

@@ -41,7 +41,7 @@ void TStrBufList::Grow(int Needed) {
                                            : Needed + Needed / 16 + 16,
                                        2);
   if (FCapacity > (64 << 20)) want = std::max<long long>(Needed + Needed / 16 + 16, FCapacity + FCapacity / 2);
-  if (want > 0x7FFFFFF0LL) want = 0x7FFFFFF0LL;
+  if (want > MaxLength + 1LL) want = MaxLength + 1LL;
   if (want < Needed) throw std::length_error("text too long");
   int newCap = static_cast<int>(want);
   std::unique_ptr<char16_t[]> fresh(new char16_t[newCap]);
@@ -88,7 +88,7 @@ std::u16string TStrBufList::Copy(int Pos, int Count) const {
 
 void TStrBufList::Insert(int Pos, std::u16string_view S) {
   if (S.empty()) return;
-  if (S.size() > static_cast<size_t>(0x7FFFFFF0 - FLength)) throw std::length_error("text too long");
+  if (S.size() > static_cast<size_t>(MaxLength - FLength)) throw std::length_error("text too long");
   Pos = std::clamp(Pos, 0, FLength);
   int n = static_cast<int>(S.size());
   if (GapLength() < n) Grow(FLength + n + 1);
@@ -143,18 +143,17 @@ int TStrBufList::Find(char16_t Ch, int From, int To) const {
   return scan(FText.get() + GapLength(), FGapStart, To);
 }
 
-char16_t* TStrBufList::BeginReplaceAll(int MaxLength) {
-  Clear();
-  if (MaxLength + 1 > FCapacity) {
-    // No old content to keep: allocate the new size directly.
-    long long want = static_cast<long long>(MaxLength) + MaxLength / 16 + 16;
-    if (want > 0x7FFFFFF0LL) want = 0x7FFFFFF0LL;
-    if (want < MaxLength + 1LL) throw std::length_error("text too long");
-    FText.reset();
-    FText.reset(new char16_t[want]);
+char16_t* TStrBufList::BeginReplaceAll(int Length) {
+  if (Length < 0 || Length > MaxLength) throw std::length_error("text too long");
+  if (Length + 1 > FCapacity) {
+    // No old content to keep: allocate the new size directly (the old text stays until that worked).
+    long long want = std::min<long long>(static_cast<long long>(Length) + Length / 16 + 16, MaxLength + 1LL);
+    std::unique_ptr<char16_t[]> fresh(new char16_t[want]);
+    FText = std::move(fresh);
     FCapacity = static_cast<int>(want);
     FText[FCapacity - 1] = 0;
   }
+  Clear();
   return FText.get();
 }
 

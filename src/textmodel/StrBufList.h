@@ -14,6 +14,9 @@ namespace qarvin {
 // character always follows the last character in use, and the storage never shrinks.
 class TStrBufList {
  public:
+  // The longest text: the storage, terminator included, is indexed by int.
+  static constexpr int MaxLength = 0x7FFFFFEF;
+
   explicit TStrBufList(int Capacity = 2);
   TStrBufList(const TStrBufList&) = delete;
   TStrBufList& operator=(const TStrBufList&) = delete;
@@ -37,6 +40,10 @@ class TStrBufList {
   void CopyTo(int Pos, int Count, char16_t* Dest) const;
   std::u16string Text() const { return Copy(0, FLength); }
 
+  // Makes room for Length characters, so that insertions up to that length cannot fail.
+  void Reserve(int Length) {
+    if (Length >= FCapacity) Grow(Length + 1);
+  }
   void Append(std::u16string_view S) { Insert(FLength, S); }
   void Insert(int Pos, std::u16string_view S);
   void Delete(int Pos, int Count);
@@ -47,9 +54,9 @@ class TStrBufList {
   int Find(char16_t Ch, int From, int To) const;
 
   // Replaces the whole text with text written straight into the storage, avoiding an intermediate copy
-  // of a large load: BeginReplaceAll returns room for MaxLength characters, EndReplaceAll(Length)
-  // commits the first Length of them.
-  char16_t* BeginReplaceAll(int MaxLength);
+  // of a large load: BeginReplaceAll returns room for Length characters (and throws, changing nothing,
+  // when that cannot be had), EndReplaceAll(Length) commits the first Length of them.
+  char16_t* BeginReplaceAll(int Length);
   void EndReplaceAll(int Length);
 
  private:

@@ -13,8 +13,15 @@ void TUndoList::Free(TMemoryList& Stack) {
 
 void TUndoList::Push(const TUndoData& Rec) { Push(TUndoData(Rec)); }
 
+void TUndoList::Reserve() {
+  if (!FSpare) FSpare = std::make_unique<TUndoData>();
+  FUndo.Reserve(FUndo.Count() + 1);
+  FRedo.Reserve(FRedo.Count() + 1);
+}
+
 void TUndoList::Push(TUndoData&& Rec) {
-  auto rec = std::make_unique<TUndoData>(std::move(Rec));
+  auto rec = FSpare ? std::move(FSpare) : std::make_unique<TUndoData>();
+  *rec = std::move(Rec);
   FUndo.Add(rec.get());
   rec.release();
   ClearRedo();
@@ -34,6 +41,7 @@ bool TUndoList::PeekRedo(TUndoData& Rec) const {
 
 void TUndoList::UndoToRedo() {
   if (FUndo.Count() == 0) return;
+  // Adding first: if that fails, the record is still where it was.
   FRedo.Add(FUndo.Last());
   FUndo.Pop();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,11 @@ struct TUndoData {
   int NewCaret = 0;
   std::u16string OldText;
   std::u16string NewText;
-  std::vector<int> Marks;  // the marks before the edit (kept, not read by undo or redo)
+  // The marks the edit could move, from MarksFrom up to the end of the replaced text, before and after
+  // it: undo and redo put them back exactly.
+  int MarksFrom = 0;
+  std::vector<int> OldMarks;
+  std::vector<int> NewMarks;
   std::vector<int> Spare;
   uint8_t LineBreakBefore = 2;
   uint8_t LineBreakAfter = 2;
@@ -42,6 +47,9 @@ class TUndoList {
   // Stores a copy of Rec on the undo stack and ends the redo chain.
   void Push(const TUndoData& Rec);
   void Push(TUndoData&& Rec);
+  // Takes now what the next Push and a move of one record between the stacks need, so that they cannot
+  // fail once an edit has changed the text.
+  void Reserve();
   bool CanUndo() const { return FUndo.Count() > 0; }
   bool CanRedo() const { return FRedo.Count() > 0; }
   int UndoCount() const { return FUndo.Count(); }
@@ -61,6 +69,7 @@ class TUndoList {
   static void Free(TMemoryList& Stack);
   TMemoryList FUndo;
   TMemoryList FRedo;
+  std::unique_ptr<TUndoData> FSpare;  // the record the next Push fills
 };
 
 }  // namespace qarvin

@@ -55,6 +55,10 @@ const KeyCase kKeyCases[] = {
     {"CtrlLeftGoesToWordStart", u"foo bar", 6, 6, Qt::Key_Left, C, 4, 4, false},
     {"CtrlLeftAtStartCollapses", u"foo bar", 3, 0, Qt::Key_Left, C, 0, 0, false},
     {"CtrlRightAtEndCollapses", u"foo bar", 2, 7, Qt::Key_Right, C, 7, 7, false},
+    {"RightStepsOverASurrogatePair", u"a\U0001F600b", 1, 1, Qt::Key_Right, N, 3, 3, false},
+    {"LeftStepsOverASurrogatePair", u"a\U0001F600b", 3, 3, Qt::Key_Left, N, 1, 1, false},
+    {"ShiftRightSelectsAWholePair", u"\U0001F600b", 0, 0, Qt::Key_Right, S, 0, 2, false},
+    {"ShiftLeftSelectsAWholePair", u"b\U0001F600", 3, 3, Qt::Key_Left, S, 3, 1, false},
 };
 
 class KeyTable : public EditorFixture, public ::testing::WithParamInterface<KeyCase> {};
@@ -227,5 +231,28 @@ TEST(KeyMap, VirtualKeysRoundTrip) {
   EXPECT_EQ(ShortcutFromQt(Qt::Key_unknown, Qt::NoModifier), 0);
 }
 
+TEST_F(EditorFixture, LoadingIntoAReadOnlyDocumentReplacesItsText) {
+  // Opening a file while the current one is read-only: the new text must arrive, or the next save
+  // would write the old text over the new file.
+  E().LoadText(u"old file", true);
+  E().LoadText(u"new file", false);
+  EXPECT_EQ(Text(), u"new file");
+  EXPECT_FALSE(E().ReadOnly());
+  EXPECT_FALSE(E().Modified());
+  E().LoadText(u"read-only file", true);
+  EXPECT_EQ(Text(), u"read-only file");
+  EXPECT_TRUE(E().ReadOnly());
+  SetText(u"filled by a script");
+  EXPECT_EQ(Text(), u"filled by a script");
+  EXPECT_TRUE(E().ReadOnly()) << "SetText keeps the state";
+}
+
+TEST_F(EditorFixture, BackspaceAndDeleteTakeASurrogatePairWhole) {
+  SetText(u"a\U0001F600\U0001F600b", 3);
+  Key(Qt::Key_Backspace);
+  EXPECT_EQ(Text(), u"a\U0001F600b");
+  Key(Qt::Key_Delete);
+  EXPECT_EQ(Text(), u"ab");
+}
 }  // namespace
 }  // namespace qarvin

@@ -200,17 +200,16 @@ TEST_F(BaseStringsTest, ReplacingMarkedLinesKeepsEveryMarkWhoseLineStartsAgain) 
     int from, to;
     std::u16string replacement;
     std::vector<int> after;
-    std::vector<int> undone;
     const char* what;
   } cases[] = {
-      {u"aa\nbb\ncc\ndd\nee", 2500, {0, 3, 6, 9}, 0, 12, u"AA\nBB\nCC\nDD\n", {0, 3, 6, 9}, {0, 3, 6, 9}, "four marked lines"},
-      {u"aa\nbb\ncc\ndd\nee", 2500, {3, 9, 12}, 1, 12, u"A\nBB\nCC\nDD\n", {3, 9, 12}, {3, 9, 12},
+      {u"aa\nbb\ncc\ndd\nee", 2500, {0, 3, 6, 9}, 0, 12, u"AA\nBB\nCC\nDD\n", {0, 3, 6, 9}, "four marked lines"},
+      {u"aa\nbb\ncc\ndd\nee", 2500, {3, 9, 12}, 1, 12, u"A\nBB\nCC\nDD\n", {3, 9, 12},
        "from inside the first line; the line after the block keeps its mark too"},
-      {u"aa\nbb\ncc\ndd\nee", 2500, {3, 6, 9}, 3, 11, u"XX\nYY", {3, 6}, {3, 6},
-       "fewer lines: the line that vanished loses its mark, and undo does not bring it back"},
-      {u"aa\nbb\ncc", 2500, {3}, 3, 5, u"x\ny", {3}, {3}, "one marked line replaced by two"},
+      {u"aa\nbb\ncc\ndd\nee", 2500, {3, 6, 9}, 3, 11, u"XX\nYY", {3, 6},
+       "fewer lines: the line that vanished loses its mark"},
+      {u"aa\nbb\ncc", 2500, {3}, 3, 5, u"x\ny", {3}, "one marked line replaced by two"},
       {std::u16string(30, u'a') + u"\n" + std::u16string(30, u'b') + u"\ncc", 20, {0, 31, 62}, 0, 62,
-       std::u16string(30, u'A') + u"\n" + std::u16string(30, u'B') + u"\n", {0, 31, 62}, {0, 31, 62}, "wrapped lines"},
+       std::u16string(30, u'A') + u"\n" + std::u16string(30, u'B') + u"\n", {0, 31, 62}, "wrapped lines"},
   };
   for (const auto& c : cases) {
     m.SetWrapWidth(c.wrap);
@@ -221,7 +220,7 @@ TEST_F(BaseStringsTest, ReplacingMarkedLinesKeepsEveryMarkWhoseLineStartsAgain) 
     EXPECT_EQ(m.MarkList(), c.after) << c.what;
     m.Undo();
     EXPECT_EQ(m.GetText(), c.text) << c.what;
-    EXPECT_EQ(m.MarkList(), c.undone) << c.what << ": undo puts the old lines back at the same places";
+    EXPECT_EQ(m.MarkList(), c.marks) << c.what << ": undo puts back the marks the edit moved or removed";
     m.Redo();
     EXPECT_EQ(m.MarkList(), c.after) << c.what << ": redo";
     m.ClearMarks();
@@ -397,5 +396,42 @@ TEST_F(BaseStringsTest, SharingOneDocumentBetweenTwoViews) {
   EXPECT_EQ(view.GetText(), u"shared");
 }
 
+TEST_F(BaseStringsTest, ASurrogatePairIsDeletedAndHitAsOneCharacter) {
+  const std::u16string text = u"a\U0001F600b\n\U0001F600";
+  struct Case {
+    const char* what;
+    int caret;
+    bool back;
+    std::u16string want;
+  } cases[] = {
+      {"BackSpace after a pair", 3, true, u"ab\n\U0001F600"},
+      {"DeleteChar before a pair", 1, false, u"ab\n\U0001F600"},
+      {"BackSpace at the end of the text after a pair", 7, true, u"a\U0001F600b\n"},
+      {"DeleteChar before a pair at a line start", 5, false, u"a\U0001F600b\n"},
+      {"BackSpace after a plain character", 4, true, u"a\U0001F600\n\U0001F600"},
+  };
+  for (const auto& c : cases) {
+    m.SetText(text);
+    m.SetAnchorPos(c.caret);
+    m.SelectNone();
+    if (c.back)
+      m.BackSpace();
+    else
+      m.DeleteChar();
+    EXPECT_EQ(m.GetText(), c.want) << c.what;
+    m.Undo();
+    EXPECT_EQ(m.GetText(), text) << c.what;
+  }
+  // A click on the second half of a pair lands before the pair.
+  m.SetText(text);
+  EXPECT_EQ(m.XToCol(8 + 16, 0), 1);
+  EXPECT_EQ(m.XToCol(8 + 16 + 5, 0), 1);
+  EXPECT_EQ(m.XToCol(8 + 32, 0), 3);
+  // So a box never cuts one, not even a box narrower than the pair.
+  m.SetBoxMode(true);
+  m.SetAnchorPoint(m.XToCol(8 + 16, 0), 0);
+  m.SetCaretPoint(m.XToCol(8 + 40, 1), 1);
+  EXPECT_EQ(m.GetSelText(), u"\U0001F600\n\U0001F600\n");
+}
 }  // namespace
 }  // namespace qarvin

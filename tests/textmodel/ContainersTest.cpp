@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,18 @@ TEST(LineAttrList, LazyOffsetsMatchEagerOnes) {
   EXPECT_EQ(list.IndexOf(&outside), -1);
   list.ApplyStep();
   for (int i = 0; i < list.Count(); ++i) ASSERT_EQ(list.Items(i)->StoredOffset, offsets[i]);
+}
+
+TEST(LineAttrList, RefusesToGrowPastItsCapInsteadOfLeavingNoRoom) {
+  // Past the cap, growing used to stop at the cap and leave no gap, so the next insertion wrote
+  // past the array. The cap lies above any row count a text within its own limit can make.
+  static_assert(TLineAttrList::MaxRows >= TStrBufList::MaxLength + 1);
+  TLineAttrList list(4);
+  list.Add(TLineAttr{}, 0);
+  EXPECT_THROW(list.EnsureRoom(TLineAttrList::MaxRows), std::length_error);
+  EXPECT_EQ(list.Count(), 1);
+  list.Add(TLineAttr{}, 5);
+  EXPECT_EQ(list.Offset(1), 5);
 }
 
 }  // namespace

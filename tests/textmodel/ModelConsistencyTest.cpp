@@ -3,6 +3,7 @@
 // a full re-wrap of the same text gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,7 +28,13 @@ std::u16string RandomText(std::mt19937& rng, int maxLen) {
   static const std::u16string alphabet = u"aaaabbbcc  \t\n\n\r.,(5%\u3042\u3044\u3001\u300C\u300D\u30C3";
   std::uniform_int_distribution<int> len(0, maxLen), pick(0, static_cast<int>(alphabet.size()) - 1);
   std::u16string s;
-  for (int i = len(rng); i > 0; --i) s += alphabet[pick(rng)];
+  for (int i = len(rng); i > 0; --i) {
+    char16_t c = alphabet[pick(rng)];
+    if (c == u'\u3044' && i % 3 == 0)
+      s += u"\U0001F600";  // now and then a surrogate pair
+    else
+      s += c;
+  }
   return s;
 }
 
@@ -69,7 +76,10 @@ TEST_P(ModelConsistency, RandomEditsKeepRowsSoundAndWrappedLikeAFullRewrap) {
         dirtyFirst = m.DirtyFirst();
         dirtyLast = m.DirtyLast();
       };
-      int op = std::uniform_int_distribution<int>(0, 13)(rng);
+      std::vector<int> marksBefore = m.MarkList();
+      int anchorBefore = m.AnchorPos();
+      bool box = false;
+      int op = std::uniform_int_distribution<int>(0, 15)(rng);
       std::u16string expected = before;
       bool checkText = true, isEdit = true;
       std::string what;
@@ -92,7 +102,13 @@ TEST_P(ModelConsistency, RandomEditsKeepRowsSoundAndWrappedLikeAFullRewrap) {
           m.SelectNone();
           m.BackSpace();
           what = "BackSpace";
-          if (a > 0) expected.erase(a - 1, 1);
+          if (a > 0) {
+            int n = a >= 2 && expected[a - 1] >= 0xDC00 && expected[a - 1] <= 0xDFFF && expected[a - 2] >= 0xD800 &&
+                            expected[a - 2] <= 0xDBFF
+                        ? 2
+                        : 1;
+            expected.erase(a - n, n);
+          }
           break;
         }
         case 4: {
@@ -101,7 +117,13 @@ TEST_P(ModelConsistency, RandomEditsKeepRowsSoundAndWrappedLikeAFullRewrap) {
           m.SelectNone();
           m.DeleteChar();
           what = "DeleteChar";
-          if (a < static_cast<int>(expected.size())) expected.erase(a, 1);
+          if (a < static_cast<int>(expected.size())) {
+            int n = a + 1 < static_cast<int>(expected.size()) && expected[a] >= 0xD800 && expected[a] <= 0xDBFF &&
+                            expected[a + 1] >= 0xDC00 && expected[a + 1] <= 0xDFFF
+                        ? 2
+                        : 1;
+            expected.erase(a, n);
+          }
           break;
         }
         case 5: {
@@ -133,10 +155,12 @@ TEST_P(ModelConsistency, RandomEditsKeepRowsSoundAndWrappedLikeAFullRewrap) {
           {
             std::u16string s = RandomText(rng, 6);
             what = "box a=" + std::to_string(m.AnchorPoint().Col) + "," + std::to_string(m.AnchorPoint().Row) + " c=" + std::to_string(m.CaretPoint().Col) + "," + std::to_string(m.CaretPoint().Row) + " s=" + test::Narrow(s) + " before " + rowsBefore;
+            anchorBefore = m.AnchorPos();
             m.SetSelText(s);
           }
           m.SetBoxMode(false);
           checkText = false;
+          box = true;
           break;
         }
         case 10: {
@@ -159,7 +183,36 @@ TEST_P(ModelConsistency, RandomEditsKeepRowsSoundAndWrappedLikeAFullRewrap) {
           what = "OverwriteChar";
           break;
         }
-        case 12: {
+        case 13: {
+          // A column paste, over a box, over a stream selection or at the caret.
+          int a = pos(), c = std::uniform_int_distribution<int>(0, 2)(rng) ? pos() : a;
+          m.SetAnchorPos(a);
+          m.SetCaretPos(c);
+          m.SetBoxMode(std::uniform_int_distribution<int>(0, 1)(rng) == 1);
+          std::u16string s = RandomText(rng, 12);
+          what = std::string(m.BoxMode() ? "box" : "stream") + " column paste a=" + std::to_string(a) + " c=" +
+                 std::to_string(c) + " s=" + test::Narrow(s) + " before " + rowsBefore;
+          anchorBefore = m.AnchorPos();
+          m.SetSelTextBox(s);
+          m.SetBoxMode(false);
+          checkText = false;
+          box = true;
+          break;
+        }
+        case 14: {
+          // Marks come and go between edits; every edit and its undo must carry them along.
+          int p = pos();
+          if (std::binary_search(m.MarkList().begin(), m.MarkList().end(), p))
+            m.DeleteMark(static_cast<int>(std::lower_bound(m.MarkList().begin(), m.MarkList().end(), p) -
+                                          m.MarkList().begin()));
+          else
+            m.AddMark(p, true);
+          isEdit = false;
+          checkText = false;
+          what = "mark";
+          break;
+        }
+        case 15: {
           // Re-wrap at another width and back: the line index must survive both full re-wraps.
           m.SetWrapWidth(std::uniform_int_distribution<int>(20, 60)(rng));
           ASSERT_EQ(test::CheckLineIndex(m), "") << "re-wrapped at " << m.WrapWidth();
@@ -168,7 +221,7 @@ TEST_P(ModelConsistency, RandomEditsKeepRowsSoundAndWrappedLikeAFullRewrap) {
           what = "re-wrap";
           break;
         }
-        case 13: {
+        case 12: {
           // Several small edits in one bracket, the way a command or a macro makes them.
           m.BeginUpdate();
           for (int k = std::uniform_int_distribution<int>(2, 4)(rng); k > 0; --k) {
@@ -194,6 +247,33 @@ TEST_P(ModelConsistency, RandomEditsKeepRowsSoundAndWrappedLikeAFullRewrap) {
                           std::to_string(step) + " " + what;
       ASSERT_EQ(CheckInvariants(m), "") << where;
       m.OnChange = nullptr;
+      ASSERT_TRUE(std::is_sorted(m.MarkList().begin(), m.MarkList().end())) << where;
+      for (int mark : m.MarkList())
+        ASSERT_TRUE(mark < m.TextLength() && (mark == 0 || m.Chars(mark - 1) == u'\n')) << where << ": mark " << mark;
+      if (op != 12 && op != 14 && op != 15 && isEdit && m.UndoCount() > undoBefore &&
+          (box || std::uniform_int_distribution<int>(0, 3)(rng) == 0)) {
+        // Undone at once, the edit gives back the text and the marks exactly; redone, it gives back what it
+        // made. A box edit's selection comes back exactly too.
+        std::u16string after = m.GetText();
+        std::vector<int> marksAfter = m.MarkList();
+        int anchorAfter = m.AnchorPos(), caretAfter = m.CaretPos();
+        m.Undo();
+        ASSERT_EQ(m.GetText(), before) << where << ": undone at once";
+        ASSERT_EQ(m.MarkList(), marksBefore) << where << ": marks undone at once";
+        ASSERT_EQ(CheckInvariants(m), "") << where << ": undone at once";
+        if (box) {
+          ASSERT_EQ(m.AnchorPos(), anchorBefore) << where << ": undone at once";
+          ASSERT_EQ(m.CaretPos(), anchorBefore) << where << ": undone at once";
+        }
+        m.Redo();
+        ASSERT_EQ(m.GetText(), after) << where << ": redone at once";
+        ASSERT_EQ(m.MarkList(), marksAfter) << where << ": marks redone at once";
+        ASSERT_EQ(CheckInvariants(m), "") << where << ": redone at once";
+        if (box) {
+          ASSERT_EQ(m.AnchorPos(), anchorAfter) << where << ": redone at once";
+          ASSERT_EQ(m.CaretPos(), caretAfter) << where << ": redone at once";
+        }
+      }
       if (dirtyFirst >= 0 && m.RowCount() == m.RowCountAtBegin()) {
         // The editor repaints and re-parses only the dirty range when the row count is unchanged.
         for (int r = 0; r < m.RowCount(); ++r) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,85 @@ TEST_F(ModelLifecycle, WrappedLoadMatchesARewrapOfTheSameRows) {
   fresh.SetWrapWidth(25);
   fresh.SetText(text);
   EXPECT_EQ(test::Rows(m), test::Rows(fresh));
+}
+
+TEST_F(ModelLifecycle, LoadingReplacesTheTextWhateverTheReadOnlyStateWas) {
+  struct Case {
+    bool before, after;
+  } cases[] = {{true, false}, {true, true}, {false, true}, {false, false}};
+  for (const auto& c : cases) {
+    std::string what = std::string(c.before ? "read-only" : "editable") + " to " + (c.after ? "read-only" : "editable");
+    m.SetReadOnly(false);
+    m.SetText(u"old text");
+    m.SetAnchorPos(3);
+    m.SelectNone();
+    m.SetSelText(u"x");
+    m.SetReadOnly(c.before);
+    m.LoadText(u"new\r\ntext", c.after);
+    EXPECT_EQ(m.GetText(), u"new\ntext") << what;
+    EXPECT_EQ(m.ReadOnly(), c.after) << what;
+    EXPECT_FALSE(m.CanUndo()) << what << ": a loaded document has no history";
+    EXPECT_FALSE(m.Modified()) << what;
+    EXPECT_EQ(m.SavedUndoCount(), 0) << what;
+    EXPECT_EQ(m.LineBreak(), 2) << what;
+  }
+}
+
+TEST_F(ModelLifecycle, TextsPastTheLimitAreRefusedWithNothingChanged) {
+  EXPECT_EQ(TBaseStrings::MaxTextLength, 0x7FFFFFEF) << "the storage, terminator included, is indexed by int";
+  EXPECT_EQ(m.TextLimit(), TBaseStrings::MaxTextLength) << "the real limit unless a test lowers it";
+  m.SetText(u"0123456789");
+  m.SetTextLimit(12);
+  int events = 0;
+  m.OnModify = [&](bool) { ++events; };
+  m.OnTextChange = [&] { ++events; };
+  m.OnChange = [&] { ++events; };
+  struct Case {
+    const char* what;
+    std::function<bool()> edit;
+  } refused[] = {
+      {"a whole text one too long", [&] { return m.SetText(u"0123456789abc"); }},
+      {"a load", [&] { return m.LoadText(u"0123456789abc", true); }},
+      {"typing three characters", [&] { m.SetAnchorPos(5); m.SelectNone(); return m.SetSelText(u"abc"); }},
+      {"a replacement that grows by three", [&] { return m.ReplaceRange(u"abcd", 2, 1); }},
+      {"a column paste", [&] { m.SetAnchorPos(1); m.SelectNone(); return m.SetSelTextBox(u"a\nb"); }},
+      {"a box key", [&] { m.SetBoxMode(true); m.SetAnchorPos(1); m.SetCaretPos(2); bool done = m.SetSelText(u"abc"); m.SetBoxMode(false); return done; }},
+  };
+  for (const auto& c : refused) {
+    events = 0;
+    int undo = m.UndoCount();
+    EXPECT_FALSE(c.edit()) << c.what;
+    EXPECT_EQ(m.LastError(), TEditError::TooLong) << c.what;
+    EXPECT_EQ(m.GetText(), u"0123456789") << c.what;
+    EXPECT_EQ(m.UndoCount(), undo) << c.what;
+    EXPECT_EQ(events, 0) << c.what;
+    EXPECT_FALSE(m.ReadOnly()) << c.what << ": a refused load keeps the state";
+  }
+  // Up to the limit everything goes, counted after line-end conversion and after what is replaced.
+  EXPECT_TRUE(m.SetText(u"0123456\r\n89ab")) << "13 characters with CR LF, 12 in the model";
+  EXPECT_EQ(m.LastError(), TEditError::None);
+  EXPECT_EQ(m.TextLength(), 12);
+  EXPECT_TRUE(m.ReplaceRange(u"XY", 0, 2));
+  m.SetAnchorPos(0);
+  m.SetCaretPos(3);
+  EXPECT_TRUE(m.SetSelText(u"abc"));
+  EXPECT_EQ(m.TextLength(), 12);
+  EXPECT_EQ(test::CheckInvariants(m), "");
+}
+
+TEST_F(ModelLifecycle, ATextOfTwoToTheThirtyTwoUnitsIsRefusedNotLoadedEmpty) {
+  // The real limit, without 8 GiB of memory: a read-only view of zero pages that are never touched.
+  // (Its length cut to an int is 0: such a text used to load as an empty one.)
+  const size_t units = size_t(1) << 32;
+  void* p = mmap(nullptr, units * sizeof(char16_t), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) GTEST_SKIP() << "no address space for the view";
+  m.SetText(u"kept");
+  EXPECT_FALSE(m.SetText(std::u16string_view(static_cast<const char16_t*>(p), units)));
+  EXPECT_EQ(m.LastError(), TEditError::TooLong);
+  EXPECT_EQ(m.GetText(), u"kept");
+  EXPECT_FALSE(m.LoadText(std::u16string_view(static_cast<const char16_t*>(p), units), false));
+  EXPECT_EQ(m.GetText(), u"kept");
+  munmap(p, units * sizeof(char16_t));
 }
 
 }  // namespace

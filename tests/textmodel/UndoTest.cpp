@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "TestSupport.h"
 #include "textmodel/BaseStrings.h"
 #include "textmodel/UndoList.h"
@@ -12,7 +15,7 @@ TEST(UndoList, PushPeekMoveAndClear) {
   TUndoData a;
   a.Pos = 1;
   a.OldText = u"old";
-  a.Marks = {3};
+  a.OldMarks = {3};
   u.Push(a);
   a.Pos = 2;
   u.Push(a);
@@ -21,7 +24,7 @@ TEST(UndoList, PushPeekMoveAndClear) {
   ASSERT_TRUE(u.PeekUndo(top));
   EXPECT_EQ(top.Pos, 2);
   EXPECT_EQ(top.OldText, u"old");
-  EXPECT_EQ(top.Marks, std::vector<int>{3});
+  EXPECT_EQ(top.OldMarks, std::vector<int>{3});
   u.UndoToRedo();
   EXPECT_TRUE(u.CanRedo());
   ASSERT_TRUE(u.PeekRedo(top));
@@ -188,6 +191,81 @@ TEST_F(UndoTest, UndoReplaysThroughTheEditStepsSoRowsAreChangedAgain) {
   EXPECT_TRUE(m.Modified());
   EXPECT_TRUE(m.RowAttr(1)->Changed);
   EXPECT_EQ(m.RowCount(), 2);
+}
+
+// What a box edit leaves, and what undo and redo leave: text, selection, marks and the events fired.
+struct TBoxState {
+  std::u16string text;
+  int anchor = 0, caret = 0;
+  std::vector<int> marks;
+  std::string events;
+  bool operator==(const TBoxState&) const = default;
+};
+
+TEST_F(UndoTest, BoxEditsAreUndoneAndRedoneExactly) {
+  struct Case {
+    const char* what;
+    bool boxMode;
+    TTextPoint anchor, caret;
+    bool column;  // SetSelTextBox instead of SetSelText
+    std::u16string s;
+  } cases[] = {
+      {"a key typed over a box", true, {1, 1}, {3, 4}, false, u"x"},
+      {"a box deleted", true, {3, 4}, {1, 1}, false, u""},
+      {"a key with a line end typed over a box", true, {1, 1}, {3, 3}, false, u"x\ny"},
+      {"a column pasted over a box", true, {0, 2}, {2, 3}, true, u"A\nB\nC"},
+      {"a column pasted past the last line", true, {2, 5}, {2, 5}, true, u"1\n2\n3"},
+      {"a column pasted over a stream selection", false, {2, 1}, {1, 3}, true, u"P\nQ"},
+      {"a box over wrapped rows", true, {2, 0}, {5, 2}, false, u"z"},
+  };
+  for (const auto& c : cases) {
+    m.SetWrapWidth(20);
+    m.SetText(u"aaaaaaaaaaaaaaaaaaaaaaaaa\n0123\n\n0123\n0123\n0123\ntail line\n");
+    m.ClearUndo();
+    for (int mark : {0, 26, 31, 37, 47}) m.AddMark(mark, false);
+    std::string events;
+    m.OnModify = [&](bool on) { events += on ? 'M' : 'm'; };
+    m.OnTextChange = [&] { events += 'T'; };
+    m.OnMarkChange = [&] { events += 'K'; };
+    m.OnRewrap = [&] { events += 'R'; };
+    m.OnChange = [&] { events += 'C'; };
+    auto state = [&] {
+      TBoxState s{m.GetText(), m.AnchorPos(), m.CaretPos(), m.MarkList(), events};
+      events.clear();
+      return s;
+    };
+    m.SetBoxMode(c.boxMode);
+    m.SetAnchorPoint(c.anchor.Col, c.anchor.Row);
+    m.SetCaretPoint(c.caret.Col, c.caret.Row);
+    TBoxState before = state();
+    if (c.column)
+      m.SetSelTextBox(c.s);
+    else
+      m.SetSelText(c.s);
+    m.SetBoxMode(false);
+    TBoxState after = state();
+    ASSERT_EQ(test::CheckInvariants(m), "") << c.what;
+    m.Undo();
+    TBoxState undone = state();
+    EXPECT_EQ(undone.text, before.text) << c.what;
+    EXPECT_EQ(undone.anchor, before.anchor) << c.what;
+    EXPECT_EQ(undone.caret, undone.anchor) << c.what;
+    EXPECT_EQ(undone.marks, before.marks) << c.what;
+    EXPECT_EQ(test::CheckInvariants(m), "") << c.what;
+    m.Redo();
+    TBoxState redone = state();
+    EXPECT_EQ(redone.text, after.text) << c.what;
+    EXPECT_EQ(redone.anchor, after.anchor) << c.what;
+    EXPECT_EQ(redone.caret, after.caret) << c.what;
+    EXPECT_EQ(redone.marks, after.marks) << c.what;
+    EXPECT_EQ(test::CheckInvariants(m), "") << c.what;
+    // The deletion's mark change, text change, modify and mark change; the insertion's modify and mark
+    // change; then the re-wrap and the end of the bracket.
+    EXPECT_EQ(undone.events, "KTMKMKKRC") << c.what;
+    EXPECT_EQ(redone.events, "KTMKMKKRC") << c.what;
+    m.OnModify = nullptr;
+    m.OnTextChange = m.OnMarkChange = m.OnRewrap = m.OnChange = nullptr;
+  }
 }
 
 }  // namespace

@@ -239,5 +239,38 @@ TEST(FontMetrics, CharWidthTabAndColumns) {
   }
 }
 
+TEST_F(FixedFont, ASurrogatePairIsNeverSplitByAWrap) {
+  const std::u16string face = u"\U0001F600";  // two units of two cells each in this font
+  struct Case {
+    std::u16string text;
+    int firstRow;
+    const char* what;
+  } cases[] = {
+      {std::u16string(18, u'a') + face + u"b", 18, "the pair's second half crosses the edge: the row ends before the pair"},
+      {std::u16string(18, u'(') + face, 18, "no break point in the right half: the cut still goes before the pair"},
+      {std::u16string(17, u'a') + face + face, 17, "two pairs: the cut lands between them, never inside"},
+  };
+  for (const auto& c : cases) {
+    m.SetText(c.text);
+    EXPECT_EQ(m.RowAttr(0)->Length, c.firstRow) << c.what;
+    EXPECT_EQ(test::CheckInvariants(m), "") << c.what;
+    // Typing in front re-wraps through the incremental path; it must agree.
+    m.SetAnchorPos(0);
+    m.SelectNone();
+    m.SetSelText(u"x");
+    for (int r = 0; r + 1 < m.RowCount(); ++r) {
+      int end = m.RowOffset(r) + m.RowAttr(r)->Length;
+      EXPECT_FALSE(m.Chars(end) >= 0xDC00 && m.Chars(end) <= 0xDFFF) << c.what << ": row " << r << " ends inside a pair";
+    }
+  }
+  // A pair that alone is wider than the wrap width forms a row by itself, whole.
+  struct Wide : ICharMeasurer {
+    int MeasureChar(char16_t c) override { return c >= 0xD800 && c <= 0xDFFF ? 100 : 8; }
+    int FontHeight() override { return 16; }
+  } wide;
+  m.FontObj().SetMeasurer(&wide, 8, false);
+  m.SetText(face + u"ab");
+  EXPECT_EQ(m.RowAttr(0)->Length, 2);
+}
 }  // namespace
 }  // namespace qarvin
