@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# End to end: starts the real program under a virtual X server on a Japanese Shift-JIS file, types
-# into it with xdotool, saves with Ctrl+S and checks the bytes on disk.
+# End to end: starts the real program under a virtual X server with a private home and XDG folders,
+# drives it with xdotool and checks the bytes on disk.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
 build=${QARVIN_TEST_BUILD:-build/test}
-program="$build/src/shell/qarvin"
+program="$here/$build/src/shell/qarvin"
 if [ ! -x "$program" ]; then
   echo "e2e: $program not built; skipped" >&2
   exit 0
@@ -25,6 +25,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A private user: nothing of the real home is read or written, and the single-instance lock and
+# socket live in a runtime folder of our own.
+export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config"
+export XDG_STATE_HOME="$work/home/.local/state" XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
 # A free display number: the first without a lock file.
 display=99
 while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do display=$((display + 1)); done
@@ -33,49 +39,121 @@ xvfb_pid=$!
 export DISPLAY=":$display"
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
-file="$work/nihongo.txt"
+unset QT_QPA_PLATFORM
+# The leak checker would report the X libraries' process-lifetime allocations; these runs test behaviour.
+export ASAN_OPTIONS=detect_leaks=0
+
+fail() {
+  echo "e2e: $*" >&2
+  cat "$work/app.log" >&2 2>/dev/null || true
+  exit 1
+}
+
+# start DIR ARGS...: the program started from DIR, in the background.
+start() {
+  local dir=$1
+  shift
+  (cd "$dir" && exec "$program" "$@") >"$work/app.log" 2>&1 &
+  app_pid=$!
+}
+
+# window TITLE: waits for a visible window whose title matches and focuses it.
+window() {
+  local w=""
+  for _ in $(seq 150); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [ -n "$w" ] && break
+    sleep 0.1
+  done
+  [ -n "$w" ] || fail "no window titled \"$1\""
+  xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowfocus "$w" 2>/dev/null || true
+  sleep 0.3
+  echo "$w"
+}
+
+# expect_bytes FILE EXPECTED: waits until FILE holds the bytes of EXPECTED.
+expect_bytes() {
+  for _ in $(seq 50); do
+    cmp -s "$1" "$2" && return 0
+    sleep 0.1
+  done
+  echo "expected:" >&2; od -An -c "$2" >&2
+  echo "got:" >&2; od -An -c "$1" >&2
+  fail "bytes of $1 differ"
+}
+
+# quit: Ctrl+Q, and the process must end.
+wait_exit() {
+  for _ in $(seq 80); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app_pid" 2>/dev/null && fail "the editor did not quit"
+  app_pid=""
+}
+
+# 1. Japanese typed into a Shift-JIS CR LF file, saved with the key map's Ctrl+S.
+mkdir -p "$work/d0"
+file="$work/d0/nihongo.txt"
 printf '日本語のテキスト\r\n二行目\r\n' | iconv -f UTF-8 -t CP932 >"$file"
 printf '日本語のテキスト\r\n二行目です。ok\r\n' | iconv -f UTF-8 -t CP932 >"$work/expected"
-
-unset QT_QPA_PLATFORM
-# The leak checker would report the X libraries' process-lifetime allocations; this run tests behaviour.
-ASAN_OPTIONS=detect_leaks=0 "$program" "$file" >"$work/app.log" 2>&1 &
-app_pid=$!
-
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --name "nihongo.txt - Qarvin v3" 2>/dev/null | head -1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-if [ -z "$window" ]; then
-  echo "e2e: the editor window did not appear" >&2
-  cat "$work/app.log" >&2
-  exit 1
-fi
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-sleep 0.3
+start "$work/d0" "$file"
+window "nihongo.txt - Qarvin" >/dev/null
 # Down to the second line, to its end, then type Japanese and ASCII text.
 xdotool key --delay 50 ctrl+Home Down End
 xdotool type --delay 60 'です。ok'
 sleep 0.3
 xdotool key ctrl+s
-for _ in $(seq 50); do
-  cmp -s "$file" "$work/expected" && break
-  sleep 0.1
-done
-if ! cmp -s "$file" "$work/expected"; then
-  echo "e2e: saved bytes differ" >&2
-  echo "expected:" >&2; od -An -tx1 "$work/expected" >&2
-  echo "got:" >&2; od -An -tx1 "$file" >&2
-  cat "$work/app.log" >&2
-  exit 1
+expect_bytes "$file" "$work/expected"
+xdotool key ctrl+q
+wait_exit
+[ -f "$XDG_DATA_HOME/Qarvin v3/XML/Setting.xml" ] || fail "the first run made no data folder"
+echo "e2e: typed, saved as Shift-JIS with CR LF, bytes match"
+
+# 2. A line and column from the command line, then a second start from another folder.
+mkdir -p "$work/d1" "$work/d2"
+for i in $(seq -w 1 12); do printf 'line%sabcdef\n' "$i"; done >"$work/d1/a.txt"
+sed 's/^line10abcdef$/lineX10abcdef/' "$work/d1/a.txt" >"$work/expected"
+start "$work/d1" a.txt /r10 /c5
+first_pid=$app_pid
+window "a.txt - Qarvin" >/dev/null
+xdotool type --delay 60 'X'
+sleep 0.2
+xdotool key ctrl+s
+expect_bytes "$work/d1/a.txt" "$work/expected"
+echo "e2e: /r10 /c5 put the caret on line 10, column 5"
+
+printf 'second\n' >"$work/d2/b.txt"
+before=$(date +%s%N)
+(cd "$work/d2" && "$program" b.txt) >"$work/second.log" 2>&1 || fail "the second start failed: $(cat "$work/second.log")"
+after=$(date +%s%N)
+kill -0 "$first_pid" 2>/dev/null || fail "the first instance ended"
+window "b.txt - Qarvin" >/dev/null
+echo "e2e: a second start from another folder handed b.txt over and ended ($(( (after - before) / 1000000 )) ms)"
+
+# 3. The close question: Yes saves and the program ends.
+xdotool key --delay 50 ctrl+End
+xdotool type --delay 60 'more'
+sleep 0.2
+printf 'second\nmore' >"$work/expected"
+xdotool key ctrl+q
+window "確認" >/dev/null
+xdotool key Return
+expect_bytes "$work/d2/b.txt" "$work/expected"
+wait_exit
+echo "e2e: the close question's Yes saved b.txt and the program ended"
+
+# 4. Five tabs; closing the active middle one activates its left neighbour.
+mkdir -p "$work/d3"
+for i in 1 2 3 4 5; do printf 'tab %s\n' "$i" >"$work/d3/t$i.txt"; done
+start "$work/d3" t1.txt t2.txt t3.txt t4.txt t5.txt
+window "t5.txt - Qarvin" >/dev/null
+xdotool key --delay 100 ctrl+shift+Tab ctrl+shift+Tab
+window "t3.txt - Qarvin" >/dev/null
+xdotool key ctrl+w
+window "t2.txt - Qarvin" >/dev/null
+sleep 0.3
+if command -v import >/dev/null; then
+  import -window root "$here/$build/e2e-main-window.png" 2>/dev/null || true
+  echo "e2e: screenshot in $build/e2e-main-window.png"
 fi
 xdotool key ctrl+q
-for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$app_pid" 2>/dev/null; then
-  echo "e2e: the editor did not quit after saving" >&2
-  exit 1
-fi
-app_pid=""
-echo "e2e: typed, saved as Shift-JIS with CR LF, bytes match"
+wait_exit
+echo "e2e: closing the middle of five tabs activated its left neighbour"
