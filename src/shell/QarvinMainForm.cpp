@@ -139,6 +139,7 @@ bool TQarvinMainForm::WriteSettings() {
 
 void TQarvinMainForm::AddCommand(const char* name, std::function<void()> run, bool modalSafe) {
   FCommands[name] = TCommand{std::move(run), modalSafe};
+  if (FActions.count(name)) return;
   const TCommandInfo* info = FindCommand(name);
   auto* action = new QAction(this);
   action->setObjectName(QString::fromLatin1(name));

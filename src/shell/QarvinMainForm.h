@@ -49,6 +49,9 @@ class TQarvinMainForm : public QMainWindow {
   // "Qarvin v3" box.
   bool Execute(std::string_view name);
   bool HasCommand(std::string_view name) const { return FCommands.count(std::string(name)) > 0; }
+  // Adds (or replaces) a command and its action; menus, toolbars and keys find it by name. The key
+  // map of the settings is applied to the commands present when the form is built.
+  void AddCommand(const char* name, std::function<void()> run, bool modalSafe = false);
   QAction* Action(std::string_view name) const;
   // While set (and while any modal dialog is open) commands and hand-over requests wait.
   bool Modal() const;
@@ -101,7 +104,6 @@ class TQarvinMainForm : public QMainWindow {
   void LoadSettings();
   void LoadFileTypes();
   void BuildCommands();
-  void AddCommand(const char* name, std::function<void()> run, bool modalSafe = false);
   void BuildMenus();
   void ApplyKeys();
   void BuildStatusBar();
