@@ -34,6 +34,9 @@ class TExChildForm : public QMdiSubWindow {
   bool Damaged = false;
   bool LoadedEmpty = false;
   bool Locked = false;
+  // Edits between backups (0 = none) and the edits counted since the last one.
+  std::uint8_t BackupInterval = 0;
+  std::uint8_t BackupCounter = 0;
 
   QString DisplayName() const;
   bool Binary() const { return CodePage == -2; }

@@ -34,6 +34,7 @@ TExChildForm* TNewEdit::CreateDocumentTab(int fileTypeIndex, const QString& name
   const int index = tabs.AddDocument(name);
   TExChildForm* doc = tabs.Document(index);
   ApplyFileType(*doc, fileTypeIndex);
+  doc->BackupInterval = static_cast<std::uint8_t>(TSettings::ReadSaveOptions(FForm.Settings()).EditorBackupInterval());
   return doc;
 }
 
@@ -168,6 +169,17 @@ TWideEditor* TNewEdit::OpenDocument(const TFileInfoRec& info, bool useRetCode) {
   const TFileIdentity identity = StatFile(path.toStdString());
   TLoadRec rec;
   rec.CodePage = info.CodePage;
+  TLoadRec original;
+  if (source != path) {
+    // The backup's text under the file's own encoding, line ends and time stamp: the next save must
+    // write the file as it was, not as the backup is stored.
+    original.CodePage = info.CodePage;
+    if (LoadTextFile(path.toStdString(), original, 0, 2) && original.CodePage != -1) {
+      original.Text.clear();
+    } else {
+      original = TLoadRec{};
+    }
+  }
   if (!LoadTextFile(source.toStdString(), rec, 0, 2) || rec.CodePage == -1) {
     const TModalResult r = WideMessageDlg(U16(source) + u"\r\nこのファイルのオープンに失敗しました。\r\nかわりに新規作成しますか？",
                                           u"ファイルを開くことができません。", u"確認", 0, 0, 255,
@@ -175,6 +187,13 @@ TWideEditor* TNewEdit::OpenDocument(const TFileInfoRec& info, bool useRetCode) {
     return r == TModalResult::Yes ? NewDocument(type) : nullptr;
   }
 
+  if (source != path && original.CodePage != -1) {
+    rec.CodePage = original.CodePage;
+    rec.RetCode = original.RetCode;
+    rec.TimeStamp = original.TimeStamp;
+    rec.ReadOnly = original.ReadOnly;
+    rec.Hidden = original.Hidden;
+  }
   TExChildForm* doc = nullptr;
   if (NeedsNewTab()) {
     doc = CreateDocumentTab(type, path);
@@ -198,6 +217,9 @@ TWideEditor* TNewEdit::OpenDocument(const TFileInfoRec& info, bool useRetCode) {
   doc->Damaged = rec.Damaged;
   doc->LoadedEmpty = rec.Text.empty() && identity.Size > 0;
   editor->ResetModified();
+  // A reused untitled tab takes the setting as a new one would.
+  doc->BackupInterval = static_cast<std::uint8_t>(TSettings::ReadSaveOptions(FForm.Settings()).EditorBackupInterval());
+  doc->BackupCounter = 0;
   RestorePosition(*doc, info);
   TSettings::AddFileHistory(FForm.Settings(), U16(path));
   FForm.Tabs().RefreshTab(FForm.Tabs().IndexOfDocument(doc));

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -19,6 +20,7 @@
 #include <cstring>
 
 #include "editor/KeyMap.h"
+#include "files/Backup.h"
 #include "editor/WideEditor.h"
 #include "encoding/CodePage.h"
 #include "encoding/TextFile.h"
@@ -655,6 +657,7 @@ void TQarvinMainForm::ConnectEditor(TExChildForm* doc) {
   e->OnChanged = [this, doc](TWideEditor*) {
     if (doc == ActiveDocument()) UpdateStatus();
   };
+  e->OnStrChange = [this, doc](TWideEditor*) { TextChanged(doc); };
   e->OnOverWrite = [this, doc](TWideEditor*, bool) {
     if (doc == ActiveDocument()) UpdateStatus();
   };
@@ -666,6 +669,21 @@ void TQarvinMainForm::ConnectEditor(TExChildForm* doc) {
       open.OpenDocument(r);
     }
   };
+}
+
+void TQarvinMainForm::TextChanged(TExChildForm* doc) {
+  // Every BackupInterval-th change of a document that has a file writes its backup off this thread.
+  if (doc->BackupInterval < 10 || doc->Untitled) return;
+  if (++doc->BackupCounter < doc->BackupInterval) return;
+  doc->BackupCounter = 0;
+  const TSaveOptions options = TSettings::ReadSaveOptions(FSettings);
+  if (!options.MakeBackup || !QFileInfo(doc->FileName).isFile()) return;
+  QThreadPool::globalInstance()->start(
+      [path = doc->FileName.toStdString(), text = doc->Editor()->GetText(), trash = options.BackupToRecycleBox] {
+        // Backups never disturb the user: errors are dropped.
+        if (WriteBackup(path, text) && trash && !IsBackupFile(path))
+          QFile::moveToTrash(QString::fromStdString(BackupPath(path)));
+      });
 }
 
 void TQarvinMainForm::DocumentChanged() {

@@ -109,6 +109,7 @@ class TQarvinMainForm : public QMainWindow {
   void BuildStatusBar();
   void DocumentChanged();
   void ConnectEditor(TExChildForm* doc);
+  void TextChanged(TExChildForm* doc);
   void ProcessQueue();
   void NextDoc(int step);
   void MoveActiveTab(int where);  // 1 next, -1 previous, 0 head, 2 end

@@ -1,4 +1,6 @@
 #include <QComboBox>
+#include <QDateTime>
+#include <QThreadPool>
 #include <QPushButton>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -225,6 +227,68 @@ TEST_F(FilesTest, TheFileDialogsCarryTheEncodingLineEndAndFolderPanel) {
   EXPECT_EQ(save.HistoryBox()->count(), 0);
   EXPECT_FALSE(save.ClearHistoryButton()->isEnabled());
   EXPECT_TRUE(TSettings::ReadDialogHistory(form.Settings()).empty());
+}
+
+}  // namespace
+}  // namespace qarvin
+
+namespace qarvin {
+namespace {
+
+TEST_F(FilesTest, EveryIntervalOfChangesWritesABackupOfDocumentsWithAFile) {
+  Shown();
+  TSaveOptions options;
+  options.MakeBackup = true;
+  options.BackupInterval = 10;
+  TSettings::WriteSaveOptions(Form().Settings(), options);
+  const std::string a = Write("a.txt", "\x93\xfa\r\n");  // Shift-JIS, CR LF
+  TWideEditor* e = Open(a);
+  e->SetSelStart(e->TextLength());
+  auto type = [&](int n) {
+    for (int i = 0; i < n; ++i) e->TypeChar(u'x');
+    QThreadPool::globalInstance()->waitForDone();
+  };
+  type(9);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(a + ".bak")));
+  type(1);
+  EXPECT_EQ(Read(a + ".bak"), std::string("\xFF\xFE\xE5\x65\x0A\x00", 6) + std::string("x\0", 2) + [] {
+              std::string s;
+              for (int i = 0; i < 9; ++i) s += std::string("x\0", 2);
+              return s;
+            }());
+  EXPECT_EQ(Read(a), "\x93\xfa\r\n");
+
+  // An untitled document never makes one, wherever the program was started.
+  Form().Execute("ActFileNew");
+  TWideEditor* u = Form().ActiveEditor();
+  for (int i = 0; i < 30; ++i) u->TypeChar(u'y');
+  QThreadPool::globalInstance()->waitForDone();
+  EXPECT_FALSE(QFile::exists(QStringLiteral("Untitled2.bak")));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(FDir + "Untitled2.bak")));
+}
+
+TEST_F(FilesTest, ANewerBackupOpensUnderTheFilesOwnEncodingAndLineEnds) {
+  Shown();
+  TOpenOptions options;
+  options.CompareBackup = true;
+  TSettings::WriteOpenOptions(Form().Settings(), options);
+  const std::string a = Write("a.txt", "\x93\xfa\r\n");
+  const std::string bak = Write("a.txt.bak", std::string("\xFF\xFE\xE5\x65\x0A\x00" "!\0", 8));
+  const QDateTime later = QDateTime::currentDateTime().addSecs(60);
+  QFile f(QString::fromStdString(bak));
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.setFileTime(later, QFileDevice::FileModificationTime));
+  f.close();
+  FDialogs.Expect(u"タイムスタンプの比較。", TModalResult::Yes);
+  TWideEditor* e = Open(a);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->GetText(), u"日\n!");
+  EXPECT_EQ(Tabs().ActiveDocument()->FileName, QString::fromStdString(a));
+  EXPECT_EQ(Tabs().ActiveDocument()->CodePage, 932);
+  EXPECT_EQ(Tabs().ActiveDocument()->RetCode, 0);
+  EXPECT_TRUE(Form().SaveDocument(Tabs().ActiveIndex()));
+  EXPECT_EQ(Read(a), "\x93\xfa\r\n!");
+  EXPECT_TRUE(FDialogs.Done());
 }
 
 }  // namespace
