@@ -153,7 +153,59 @@ sleep 0.3
 if command -v import >/dev/null; then
   import -window root "$here/$build/e2e-main-window.png" 2>/dev/null || true
   echo "e2e: screenshot in $build/e2e-main-window.png"
+  # The save dialog with its encoding, line-end and folder panel.
+  xdotool key ctrl+shift+s
+  window "名前を付けて保存" >/dev/null
+  import -window root "$here/$build/e2e-save-dialog.png" 2>/dev/null || true
+  xdotool key Escape
+  sleep 0.3
+  window "t2.txt - Qarvin" >/dev/null  # no window manager gives the focus back
 fi
 xdotool key ctrl+q
 wait_exit
 echo "e2e: closing the middle of five tabs activated its left neighbour"
+
+# 5. Backups after n keystrokes, a file changed on disk, and /n.
+settings="$XDG_DATA_HOME/Qarvin v3/XML/Setting.xml"
+sed -i 's/MakeBackup="False"/MakeBackup="True"/; s/BackupInterval="15"/BackupInterval="10"/' "$settings"
+mkdir -p "$work/d4" "$work/d5"
+printf 'c\n' >"$work/d4/c.txt"
+start "$work/d4" c.txt
+window "c.txt - Qarvin" >/dev/null
+xdotool key ctrl+End
+xdotool type --delay 60 'abcdefghi'
+sleep 0.5
+[ -e "$work/d4/c.txt.bak" ] && fail "a backup before the tenth change"
+xdotool type --delay 60 'j'
+for _ in $(seq 50); do [ -s "$work/d4/c.txt.bak" ] && break; sleep 0.1; done
+[ "$(head -c 2 "$work/d4/c.txt.bak" | od -An -tx1 | tr -d ' ')" = "fffe" ] || fail "no backup with FF FE after 10 keystrokes"
+printf '\xff\xfec\x00\n\x00' >"$work/expected"
+printf 'abcdefghij' | iconv -f UTF-8 -t UTF-16LE >>"$work/expected"
+expect_bytes "$work/d4/c.txt.bak" "$work/expected"
+echo "e2e: the tenth keystroke wrote c.txt.bak in UTF-16LE with FF FE"
+
+printf 'external\n' >"$work/d4/c.txt"
+cp "$work/d4/c.txt" "$work/expected"
+xdotool key ctrl+s
+window "確認" >/dev/null
+xdotool key Return  # No is the default
+sleep 0.5
+expect_bytes "$work/d4/c.txt" "$work/expected"
+echo "e2e: saving over a file changed on disk asked, and No left the disk untouched"
+
+printf 'read only\n' >"$work/d5/r.txt"
+cp "$work/d5/r.txt" "$work/expected.r"
+(cd "$work/d5" && "$program" r.txt /n) >"$work/second.log" 2>&1 || fail "the second start failed"
+window "r.txt - Qarvin" >/dev/null
+xdotool type --delay 60 'Z'
+xdotool key ctrl+s
+sleep 0.5
+expect_bytes "$work/d5/r.txt" "$work/expected.r"
+echo "e2e: /n opened r.txt read-only"
+
+xdotool key ctrl+q
+window "確認" >/dev/null
+xdotool key n
+wait_exit
+expect_bytes "$work/d4/c.txt" "$work/expected"
+echo "e2e: the close question's No left c.txt as the other program wrote it"
