@@ -13,7 +13,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # fonts, virtual display and input for end-to-end runs
-  fonts-ipafont-gothic xvfb xauth xdotool
+  fonts-ipafont-gothic xvfb xauth xdotool imagemagick
   # converters the benchmarks compare against
   nkf
 )

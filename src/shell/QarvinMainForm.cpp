@@ -14,6 +14,8 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
+#include <QMenu>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cerrno>
@@ -597,10 +599,55 @@ void TQarvinMainForm::BuildStatusBar() {
     else statusBar()->addWidget(label, 1);
     FStatusItems[name] = label;
   };
+  // The encoding, line-end and type items open a menu that changes the active document.
+  auto menuItem = [this](const char* name) {
+    auto* button = new QToolButton(this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoRaise(true);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setMenu(new QMenu(button));
+    statusBar()->addPermanentWidget(button);
+    FStatusItems[name] = button;
+    return button->menu();
+  };
   item("ItemSpace", false);
-  for (const char* n : {"ItemNum", "ItemCode", "ItemCodePage", "ItemRetCode", "ItemType", "ItemModified",
-                        "ItemLocked", "ItemEdit"})
-    item(n, true);
+  item("ItemNum", true);
+  item("ItemCode", true);
+  QMenu* codePages = menuItem("ItemCodePage");
+  for (int id : DialogCodePages()) {
+    QAction* a = codePages->addAction(Q(CodePageLabel(id)));
+    a->setCheckable(true);
+    a->setData(id);
+    connect(a, &QAction::triggered, this, [this, id] {
+      if (TExChildForm* doc = ActiveDocument(); doc && !doc->Binary()) doc->CodePage = id;
+      UpdateStatus();
+    });
+  }
+  QMenu* retCodes = menuItem("ItemRetCode");
+  const char16_t* names[] = {u"CRLF (Windows)", u"CR (Old Macintosh)", u"LF (UNIX)"};
+  for (int rc = 0; rc < 3; ++rc) {
+    QAction* a = retCodes->addAction(Q(names[rc]));
+    a->setCheckable(true);
+    a->setData(rc);
+    connect(a, &QAction::triggered, this, [this, rc] {
+      if (TExChildForm* doc = ActiveDocument(); doc && !doc->Binary()) doc->RetCode = rc;
+      UpdateStatus();
+    });
+  }
+  QMenu* types = menuItem("ItemType");
+  for (size_t i = 0; i < FFoundList.ProfileCount(); ++i) {
+    const TFoundation* type = FFoundList.Profile(i);
+    if (type->Options.Extensions.empty()) continue;
+    QAction* a = types->addAction(Q(type->Options.TypeName));
+    a->setCheckable(true);
+    a->setData(static_cast<int>(i));
+    connect(a, &QAction::triggered, this, [this, i] {
+      if (TExChildForm* doc = ActiveDocument()) TNewEdit(*this).ApplyFileType(*doc, static_cast<int>(i));
+      UpdateStatus();
+    });
+  }
+  for (const char* n : {"ItemModified", "ItemLocked", "ItemEdit"}) item(n, true);
 }
 
 QWidget* TQarvinMainForm::StatusItem(const char* name) const {
@@ -611,6 +658,7 @@ QWidget* TQarvinMainForm::StatusItem(const char* name) const {
 void TQarvinMainForm::UpdateStatus() {
   auto set = [this](const char* name, const QString& text) {
     if (auto* l = qobject_cast<QLabel*>(StatusItem(name))) l->setText(text);
+    if (auto* b = qobject_cast<QToolButton*>(StatusItem(name))) b->setText(text);
   };
   TExChildForm* doc = ActiveDocument();
   if (!doc) {
@@ -632,6 +680,14 @@ void TQarvinMainForm::UpdateStatus() {
   StatusItem("ItemRetCode")->setEnabled(!doc->Binary());
   const TFoundation* type = FFoundList.Profile(static_cast<size_t>(doc->FileTypeIndex));
   set("ItemType", type ? Q(type->Options.TypeName) : QString());
+  // The open menus tick the document's values.
+  auto tick = [this](const char* name, int value) {
+    if (auto* b = qobject_cast<QToolButton*>(StatusItem(name)))
+      for (QAction* a : b->menu()->actions()) a->setChecked(a->data().toInt() == value);
+  };
+  tick("ItemCodePage", doc->CodePage);
+  tick("ItemRetCode", doc->RetCode);
+  tick("ItemType", doc->FileTypeIndex);
   set("ItemModified", e->Modified() ? QStringLiteral("変更") : QString());
   set("ItemLocked", doc->Locked ? QStringLiteral("ロック") : QString());
   set("ItemEdit", e->ReadOnly() ? QStringLiteral("書禁") : e->OverWrite() ? QStringLiteral("上書") : QStringLiteral("挿入"));

@@ -1,6 +1,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QToolButton>
 #include <QThread>
 #include <stdexcept>
 
@@ -136,7 +138,7 @@ TEST_F(MainFormTest, StatusBarShowsPositionCodeEncodingLineEndsAndMode) {
   Edit(e, u"ab\nあい");
   e->SetSelStart(4);
   form.UpdateStatus();
-  auto text = [&](const char* n) { return qobject_cast<QLabel*>(form.StatusItem(n))->text(); };
+  auto text = [&](const char* n) { return form.StatusItem(n)->property("text").toString(); };
   EXPECT_EQ(text("ItemNum"), QStringLiteral("2行/2桁"));
   EXPECT_EQ(text("ItemCode"), QStringLiteral("U+3044"));
   EXPECT_EQ(text("ItemCodePage"), QStringLiteral("UTF-8"));
@@ -151,6 +153,20 @@ TEST_F(MainFormTest, StatusBarShowsPositionCodeEncodingLineEndsAndMode) {
   form.UpdateStatus();
   EXPECT_EQ(text("ItemCode"), QStringLiteral("[EOF]"));
   EXPECT_EQ(text("ItemEdit"), QStringLiteral("書禁"));
+
+  // The encoding and line-end menus set what the next save writes, and tick the current entry.
+  auto* encoding = qobject_cast<QToolButton*>(form.StatusItem("ItemCodePage"));
+  ASSERT_NE(encoding, nullptr);
+  ASSERT_EQ(encoding->menu()->actions().size(), 27);
+  EXPECT_EQ(encoding->menu()->actions()[0]->text(), QStringLiteral("日本語 Shift-JIS"));
+  encoding->menu()->actions()[0]->trigger();
+  EXPECT_EQ(form.ActiveDocument()->CodePage, 932);
+  EXPECT_EQ(text("ItemCodePage"), QStringLiteral("Shift-JIS"));
+  EXPECT_TRUE(encoding->menu()->actions()[0]->isChecked());
+  auto* lineEnds = qobject_cast<QToolButton*>(form.StatusItem("ItemRetCode"));
+  lineEnds->menu()->actions()[0]->trigger();
+  EXPECT_EQ(form.ActiveDocument()->RetCode, 0);
+  EXPECT_EQ(text("ItemRetCode"), QStringLiteral("CRLF"));
 }
 
 TEST_F(MainFormTest, CloseQueryAsksFromTheLastTabAndHonoursTheFiveAnswers) {
