@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QMdiArea>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QScopedValueRollback>
 #include <algorithm>
 
@@ -154,6 +155,25 @@ void TExTabCtrl::RefreshTab(int index) {
 void TExTabCtrl::mouseDoubleClickEvent(QMouseEvent* e) {
   QTabBar::mouseDoubleClickEvent(e);
   if (OnDblClick) OnDblClick();
+}
+
+}  // namespace qarvin
+
+namespace qarvin {
+
+void TExTabCtrl::wheelEvent(QWheelEvent* e) {
+  if (!OnWheel) {
+    QTabBar::wheelEvent(e);
+    return;
+  }
+  // Fine-grained wheels send parts of a notch; they add up to whole steps.
+  FWheelRest += e->angleDelta().y();
+  while (FWheelRest >= 120 || FWheelRest <= -120) {
+    const int step = FWheelRest > 0 ? -1 : 1;
+    FWheelRest += step * 120;
+    OnWheel(step, e->modifiers());
+  }
+  e->accept();
 }
 
 }  // namespace qarvin

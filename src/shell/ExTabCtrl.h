@@ -47,9 +47,12 @@ class TExTabCtrl : public QTabBar {
   std::function<void(int, bool)> OnLockedChange;
   std::function<void(TExChildForm*)> OnCloseRequest;
   std::function<void()> OnDblClick;
+  // A wheel notch over the tabs: Step is +1 down, -1 up.
+  std::function<void(int step, Qt::KeyboardModifiers modifiers)> OnWheel;
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
 
  private:
   void Activated(int index);
@@ -57,6 +60,7 @@ class TExTabCtrl : public QTabBar {
   std::vector<TExChildForm*> FDocs;
   bool FSyncing = false;
   bool FMaximize = true;
+  int FWheelRest = 0;
 };
 
 }  // namespace qarvin

@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QStandardPaths>
+#include <QScreen>
 #include <QStatusBar>
 #include <QThreadPool>
 #include <QTimer>
@@ -80,6 +81,17 @@ TQarvinMainForm::TQarvinMainForm(const TDataFolders& folders, QWidget* parent)
     Execute("ActClose");
   };
 
+  const TTabOptions tabOptions = FSettings.Active() ? TSettings::ReadTabOptions(FSettings) : TTabOptions{};
+  FTabs->setTabsClosable(tabOptions.CloseButton);
+  connect(FTabs, &QTabBar::tabCloseRequested, this, [this](int index) {
+    FTabs->SelectTab(index);
+    Execute("ActClose");
+  });
+  FTabs->OnWheel = [this](int step, Qt::KeyboardModifiers mods) {
+    if (mods == Qt::NoModifier) NextDoc(step);
+    else if (mods == Qt::ControlModifier) MoveActiveTab(step);
+  };
+
   BuildCommands();
   BuildMenus();
   ApplyKeys();
@@ -119,6 +131,17 @@ void TQarvinMainForm::LoadFileTypes() {
   std::vector<std::string> paths;
   for (const std::u16string& n : names) paths.push_back(ProfilePath(FFolders.UserDataDir, n));
   FFoundList.LoadProfiles(paths);
+}
+
+void TQarvinMainForm::PlaceWindow() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  const TWindowPlacement placement = FSettings.Active() ? TSettings::ReadWindow(FSettings) : TWindowPlacement{};
+  const TRect r = TSettings::WindowRect({work.left(), work.top(), work.width(), work.height()}, placement);
+  QRect wanted(r.Left, r.Top, std::max(200, r.Width), std::max(150, r.Height));
+  if (!work.intersects(wanted)) wanted.moveTopLeft(work.topLeft());
+  setGeometry(wanted.intersected(work.adjusted(-50, -50, 50, 50)));
+  if (placement.State == 2) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 bool TQarvinMainForm::WriteSettings() {
@@ -222,6 +245,28 @@ void TQarvinMainForm::BuildCommands() {
   AddCommand("ActMovePrev", [this] { MoveActiveTab(-1); });
   AddCommand("ActMoveHead", [this] { MoveActiveTab(0); });
   AddCommand("ActMoveEnd", [this] { MoveActiveTab(2); });
+  AddCommand("ActCopyDoc", [this] {
+    TExChildForm* source = ActiveDocument();
+    if (!source) return;
+    const std::u16string text = source->Editor()->GetText();
+    TWideEditor* copy = TNewEdit(*this).NewDocument(source->FileTypeIndex);
+    copy->SetText(text);
+    copy->ClearUndo();
+    copy->ResetModified();
+    copy->SetSelStart(0);
+  });
+  AddCommand("ActCopyAll", editor([](TWideEditor& e) {
+    const int caret = e.Strings().CaretPos();
+    e.SelectAll();
+    e.CopyToClipboard();
+    e.SetSelStart(caret);
+  }), true);
+  AddCommand("ActTopMost", [this] {
+    setWindowFlag(Qt::WindowStaysOnTopHint, !(windowFlags() & Qt::WindowStaysOnTopHint));
+    show();
+    if (QAction* a = Action("ActTopMost")) a->setChecked(windowFlags() & Qt::WindowStaysOnTopHint);
+  }, true);
+  Action("ActTopMost")->setCheckable(true);
   AddCommand("ActCascade", [this] {
     FTabs->SetMaximize(false);
     FArea->cascadeSubWindows();

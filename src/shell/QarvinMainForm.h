@@ -90,6 +90,8 @@ class TQarvinMainForm : public QMainWindow {
   void UpdateCaption();
   // The settings as they are written at close; false (and reported) when the file cannot be written.
   bool WriteSettings();
+  // Size, place and state from the settings, within the screen's work area.
+  void PlaceWindow();
 
   // Called once when the window is shown for the first time: the queued requests are opened, or one
   // untitled document when there are none.

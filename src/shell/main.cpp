@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   // Our own arguments take the path of a second start's.
   std::u16string text;
   if (!payload.empty() && qarvin::DecodeHandOver(payload, text)) form.OpenRequests(text);
-  form.resize(900, 640);
+  form.PlaceWindow();
   form.show();
   return app.exec();
 }

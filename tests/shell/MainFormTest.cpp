@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QThread>
+#include <QWheelEvent>
 #include <stdexcept>
 
 #include "ShellFixture.h"
@@ -250,6 +251,69 @@ TEST_F(MainFormTest, RequestsBeforeTheFirstShowingAreQueued) {
     QThread::msleep(10);
   }
   EXPECT_EQ(Tabs().Count(), 2);
+}
+
+}  // namespace
+}  // namespace qarvin
+
+namespace qarvin {
+namespace {
+
+TEST_F(MainFormTest, WheelOverTheTabsSwitchesAndWithCtrlMovesTheActiveTab) {
+  Shown();
+  Form().Execute("ActFileNew");
+  Form().Execute("ActFileNew");
+  Tabs().SelectTab(0);
+  auto wheel = [&](int delta, Qt::KeyboardModifiers mods) {
+    QWheelEvent e(QPointF(5, 5), Tabs().mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&Tabs(), &e);
+  };
+  wheel(-120, Qt::NoModifier);  // down: next document
+  EXPECT_EQ(ActiveName(), QStringLiteral("Untitled2"));
+  wheel(60, Qt::NoModifier);  // half a notch does nothing yet
+  EXPECT_EQ(ActiveName(), QStringLiteral("Untitled2"));
+  wheel(60, Qt::NoModifier);
+  EXPECT_EQ(ActiveName(), QStringLiteral("Untitled1"));
+  wheel(-120, Qt::ControlModifier);  // Ctrl + down: the active tab moves right
+  EXPECT_EQ(Tabs().Document(1)->DisplayName(), QStringLiteral("Untitled1"));
+  EXPECT_EQ(ActiveName(), QStringLiteral("Untitled1"));
+  wheel(-120, Qt::AltModifier);  // other modifiers do nothing
+  EXPECT_EQ(Tabs().ActiveIndex(), 1);
+}
+
+TEST_F(MainFormTest, CopyDocMakesAnUntitledCopyOfTheSameType) {
+  Shown();
+  const std::string a = Write("page.html", "<html>\n</html>\n");
+  TWideEditor* e = Open(a);
+  e->SetSelStart(5);
+  const int type = Tabs().ActiveDocument()->FileTypeIndex;
+  ASSERT_TRUE(Form().Execute("ActCopyDoc"));
+  ASSERT_EQ(Tabs().Count(), 2);
+  TExChildForm* copy = Tabs().ActiveDocument();
+  EXPECT_TRUE(copy->Untitled);
+  EXPECT_EQ(copy->FileTypeIndex, type);
+  EXPECT_EQ(copy->Editor()->GetText(), u"<html>\n</html>\n");
+  EXPECT_EQ(copy->Editor()->Strings().CaretPos(), 0);
+  EXPECT_FALSE(copy->Editor()->Modified());
+}
+
+TEST_F(MainFormTest, TheWindowTakesItsPlaceFromTheSettings) {
+  TQarvinMainForm& form = Form();
+  pugi::xml_node window = form.Settings().Root().child("Common").child("Window");
+  ASSERT_TRUE(window);
+  window.remove_attribute("Left");
+  window.remove_attribute("Top");
+  window.remove_attribute("Width");
+  window.remove_attribute("Height");
+  window.append_attribute("Left") = 40;
+  window.append_attribute("Top") = 30;
+  window.append_attribute("Width") = 500;
+  window.append_attribute("Height") = 400;
+  window.attribute("State").set_value(0);
+  form.PlaceWindow();
+  EXPECT_EQ(form.geometry().size(), QSize(500, 400));
+  EXPECT_EQ(form.geometry().topLeft(), QPoint(40, 30));
 }
 
 }  // namespace
