@@ -6,6 +6,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <atomic>
 #include <thread>
 
@@ -85,6 +89,35 @@ TEST(SingleInstanceTest, NobodyListeningMeansTheSendGivesUp) {
   QTemporaryDir dir;
   TSingleInstance lone(dir.path());
   EXPECT_FALSE(lone.Send(EncodeHandOver({u"/tmp/x"}), 200));
+}
+
+}  // namespace
+}  // namespace qarvin
+
+namespace qarvin {
+namespace {
+
+TEST(SingleInstanceTest, TheLockAndSocketOfACrashedInstanceAreTakenOver) {
+  QTemporaryDir dir;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The crashed instance: takes the lock and dies without releasing it.
+    QLockFile lock(TSingleInstance(dir.path()).LockPath());
+    _exit(lock.tryLock(0) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(QFile::exists(TSingleInstance(dir.path()).LockPath()));
+  // A socket file left behind as well.
+  QFile stale(TSingleInstance(dir.path()).SocketPath());
+  ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  stale.close();
+
+  TSingleInstance next(dir.path());
+  EXPECT_TRUE(next.TryLock());
+  EXPECT_TRUE(next.Listen());
 }
 
 }  // namespace
