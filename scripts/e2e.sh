@@ -209,3 +209,28 @@ xdotool key n
 wait_exit
 expect_bytes "$work/d4/c.txt" "$work/expected"
 echo "e2e: the close question's No left c.txt as the other program wrote it"
+
+# 6. Killed while typing: the next start offers the untitled text back, exactly.
+mkdir -p "$work/d6"
+start "$work/d6"
+window "Untitled1 - Qarvin" >/dev/null
+xdotool type --delay 60 'rescued text'
+sleep 1.5  # the journal is at most about a second behind
+kill -9 "$app_pid"
+wait "$app_pid" 2>/dev/null || true
+app_pid=""
+start "$work/d6"
+window "確認" >/dev/null
+xdotool key Return  # Yes: restore
+window "Untitled1 \\* - Qarvin" >/dev/null
+xdotool key ctrl+shift+s
+window "名前を付けて保存" >/dev/null
+xdotool type --delay 30 "$work/d6/rescued.txt"
+xdotool key Return
+printf 'rescued text' >"$work/expected"
+expect_bytes "$work/d6/rescued.txt" "$work/expected"
+window "rescued.txt - Qarvin" >/dev/null
+xdotool key ctrl+q
+wait_exit
+ls "$XDG_STATE_HOME/Qarvin v3/"*.qjournal >/dev/null 2>&1 && fail "a journal stayed after a clean end"
+echo "e2e: killed with -9 while typing, the untitled text came back on the next start"

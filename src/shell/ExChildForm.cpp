@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 
 #include "editor/WideEditor.h"
+#include "files/RecoveryJournal.h"
 
 namespace qarvin {
 
@@ -15,6 +16,11 @@ TExChildForm::TExChildForm(QWidget* parent) : QMdiSubWindow(parent) {
   setWindowTitle(QString());
   // The system menu would bind its own close key; keys come from the settings only.
   setSystemMenu(nullptr);
+}
+
+void TExChildForm::DropJournal() {
+  if (Journal) Journal->Remove();
+  Journal.reset();
 }
 
 TExChildForm::~TExChildForm() {

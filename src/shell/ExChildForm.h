@@ -4,11 +4,13 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "files/FileIdentity.h"
 
 namespace qarvin {
 
+class TJournalWriter;
 class TWideEditor;
 
 // One document: a child window of the frame that owns its editor and what the document knows of its
@@ -37,8 +39,14 @@ class TExChildForm : public QMdiSubWindow {
   // Edits between backups (0 = none) and the edits counted since the last one.
   std::uint8_t BackupInterval = 0;
   std::uint8_t BackupCounter = 0;
+  // The recovery journal of the edits since the document was loaded or saved; made at the first edit.
+  // Shared with the flush that runs off the window's thread.
+  std::shared_ptr<TJournalWriter> Journal;
+  bool JournalOff = false;  // while a file's text is being set into the editor
 
   QString DisplayName() const;
+  // Deletes the journal: the text is safe in its file, or was given up on purpose.
+  void DropJournal();
   bool Binary() const { return CodePage == -2; }
 
   std::function<void(TExChildForm*)> OnCloseRequest;

@@ -206,7 +206,11 @@ TWideEditor* TNewEdit::OpenDocument(const TFileInfoRec& info, bool useRetCode) {
   doc->Untitled = false;
   doc->FileName = path;
   editor->SetReadOnly(false);
+  // The loaded text is the journal's base, not an edit of it.
+  doc->JournalOff = true;
   editor->SetText(rec.Text);
+  doc->JournalOff = false;
+  doc->DropJournal();
   editor->ClearUndo();
   editor->SetReadOnly(rec.ReadOnly || info.ReadOnly);
   doc->CodePage = rec.CodePage;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -14,6 +15,8 @@
 #include <QStatusBar>
 #include <QThreadPool>
 #include <QTimer>
+#include <QThread>
+#include <unistd.h>
 #include <QToolBar>
 #include <QToolButton>
 #include <QMenu>
@@ -24,6 +27,7 @@
 
 #include "editor/KeyMap.h"
 #include "files/Backup.h"
+#include "files/RecoveryJournal.h"
 #include "editor/WideEditor.h"
 #include "encoding/CodePage.h"
 #include "encoding/TextFile.h"
@@ -44,6 +48,17 @@ QString Q(std::u16string_view s) { return QString::fromUtf16(s.data(), static_ca
 
 void Warn(const std::u16string& message, const std::u16string& heading) {
   WideMessageDlg(message, heading, u"警告", 0, 0, 255, TMsgDlgButtons::Ok, TMsgDlgType::Warning);
+}
+
+TJournalHeader HeaderOf(const TExChildForm& doc) {
+  TJournalHeader h;
+  h.FileName = doc.FileName.toStdU16String();
+  h.HasFile = !doc.Untitled;
+  h.CodePage = doc.CodePage;
+  h.RetCode = doc.RetCode;
+  h.BaseModifiedNs = doc.DiskState.ModifiedNs;
+  h.BaseSize = doc.DiskState.Size;
+  return h;
 }
 
 const char16_t* RetCodeName(int rc) {
@@ -97,13 +112,25 @@ TQarvinMainForm::TQarvinMainForm(const TDataFolders& folders, QWidget* parent)
   ApplyKeys();
   BuildStatusBar();
   qApp->installEventFilter(this);
+
+  const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+  FJournalDir = (state.startsWith(QLatin1Char('/')) ? state : QDir::homePath() + QStringLiteral("/.local/state")) +
+                QStringLiteral("/Qarvin v3/");
+  // Journals reach the disk at most about a second behind the typing, written off this thread.
+  auto* flush = new QTimer(this);
+  connect(flush, &QTimer::timeout, this, [this] { FlushJournals(false); });
+  flush->start(1000);
 }
 
 TQarvinMainForm::~TQarvinMainForm() {
   qApp->removeEventFilter(this);
   // Documents refer to the file types; they go first.
   FClosing = true;
-  while (FTabs->Count() > 0) FTabs->DeleteTab(FTabs->Count() - 1);
+  QThreadPool::globalInstance()->waitForDone();
+  while (FTabs->Count() > 0) {
+    FTabs->Document(FTabs->Count() - 1)->DropJournal();
+    FTabs->DeleteTab(FTabs->Count() - 1);
+  }
 }
 
 // ---- settings and types ------------------------------------------------------------------------
@@ -474,6 +501,7 @@ bool TQarvinMainForm::SaveDocument(int index) {
     return false;
   }
   doc->CodePage = rec.CodePage;
+  doc->DropJournal();
   doc->DiskState = StatFile(doc->FileName.toStdString());
   doc->Damaged = doc->LoadedEmpty = false;
   doc->Editor()->TimeStamp = rec.TimeStamp;
@@ -529,6 +557,7 @@ bool TQarvinMainForm::SaveDocumentAs(int index, bool addToRecent) {
   doc->RetCode = retCode;
   doc->FileName = path;
   doc->Untitled = false;
+  doc->DropJournal();
   doc->DiskState = StatFile(path.toStdString());
   doc->Damaged = doc->LoadedEmpty = false;
   doc->Editor()->TimeStamp = rec.TimeStamp;
@@ -548,6 +577,7 @@ void TQarvinMainForm::RemoveDocument(int index) {
   TExChildForm* doc = FTabs->Document(index);
   if (!doc) return;
   TNewEdit(*this).RememberPosition(*doc);
+  doc->DropJournal();
   FTabs->DeleteTab(index);
   if (FTabs->Count() == 0) {
     FUntitledCounter = 1;
@@ -609,6 +639,7 @@ void TQarvinMainForm::showEvent(QShowEvent* e) {
   // The first showing: what the command line (or a second start meanwhile) asked for, else one
   // untitled document.
   QTimer::singleShot(0, this, [this] {
+    RestoreJournals();
     ProcessQueue();
     if (FTabs->Count() == 0) TNewEdit(*this).NewDocument(0);
     if (TWideEditor* e = ActiveEditor()) e->setFocus();
@@ -665,7 +696,10 @@ void TQarvinMainForm::BuildStatusBar() {
     a->setCheckable(true);
     a->setData(id);
     connect(a, &QAction::triggered, this, [this, id] {
-      if (TExChildForm* doc = ActiveDocument(); doc && !doc->Binary()) doc->CodePage = id;
+      if (TExChildForm* doc = ActiveDocument(); doc && !doc->Binary()) {
+        doc->CodePage = id;
+        if (doc->Journal) doc->Journal->RecordHeader(HeaderOf(*doc));
+      }
       UpdateStatus();
     });
   }
@@ -676,7 +710,10 @@ void TQarvinMainForm::BuildStatusBar() {
     a->setCheckable(true);
     a->setData(rc);
     connect(a, &QAction::triggered, this, [this, rc] {
-      if (TExChildForm* doc = ActiveDocument(); doc && !doc->Binary()) doc->RetCode = rc;
+      if (TExChildForm* doc = ActiveDocument(); doc && !doc->Binary()) {
+        doc->RetCode = rc;
+        if (doc->Journal) doc->Journal->RecordHeader(HeaderOf(*doc));
+      }
       UpdateStatus();
     });
   }
@@ -759,6 +796,9 @@ void TQarvinMainForm::ConnectEditor(TExChildForm* doc) {
     if (doc == ActiveDocument()) UpdateStatus();
   };
   e->OnStrChange = [this, doc](TWideEditor*) { TextChanged(doc); };
+  e->Strings().OnEdit = [this, doc](int pos, int deleteLength, std::u16string_view insert) {
+    JournalEdit(doc, pos, deleteLength, insert);
+  };
   e->OnOverWrite = [this, doc](TWideEditor*, bool) {
     if (doc == ActiveDocument()) UpdateStatus();
   };
@@ -770,6 +810,111 @@ void TQarvinMainForm::ConnectEditor(TExChildForm* doc) {
       open.OpenDocument(r);
     }
   };
+}
+
+
+void TQarvinMainForm::JournalEdit(TExChildForm* doc, int pos, int deleteLength, std::u16string_view insert) {
+  if (doc->JournalOff) return;
+  if (!doc->Journal) {
+    // The first edit since the load or the last save: the journal starts from the file (or nothing).
+    QDir().mkpath(FJournalDir);
+    auto journal = std::make_shared<TJournalWriter>();
+    const QString name = QStringLiteral("%1-%2-%3.qjournal")
+                             .arg(QDateTime::currentMSecsSinceEpoch())
+                             .arg(static_cast<qint64>(::getpid()))
+                             .arg(++FJournalSerial);
+    // Without a journal the editing goes on; the next edit tries again.
+    if (!journal->Open((FJournalDir + name).toStdString(), HeaderOf(*doc))) return;
+    doc->Journal = std::move(journal);
+  }
+  doc->Journal->Record(pos, deleteLength, insert);
+}
+
+void TQarvinMainForm::FlushJournals(bool wait) {
+  for (int i = 0; i < FTabs->Count(); ++i) {
+    std::shared_ptr<TJournalWriter> journal = FTabs->Document(i)->Journal;
+    if (!journal || !journal->HasPending()) continue;
+    if (wait) journal->Flush();
+    else QThreadPool::globalInstance()->start([journal] { journal->Flush(); });
+  }
+}
+
+void TQarvinMainForm::SetJournalAside(const std::string& path, const std::u16string& why) {
+  WideMessageDlg(U16(QString::fromStdString(path)) + u"\r\n" + why + u"\r\nこの回復ファイルは適用せず、名前に \".damaged\" を付けて残します。",
+                 u"回復できません。", u"警告", 0, 0, 255, TMsgDlgButtons::Ok, TMsgDlgType::Warning);
+  ::rename(path.c_str(), (path + ".damaged").c_str());
+}
+
+void TQarvinMainForm::RestoreJournals() {
+  for (const std::string& path : ListJournals(FJournalDir.toStdString())) {
+    TJournalContents contents;
+    std::string error;
+    if (!ReadJournal(path, contents, &error)) {
+      SetJournalAside(path, u"回復ファイルとして読めません。" + U16(QString::fromStdString(error)));
+      continue;
+    }
+    const TJournalHeader& h = contents.Header;
+    if (contents.Damaged) {
+      SetJournalAside(path, h.FileName + u"\r\n回復ファイルが壊れています。");
+      continue;
+    }
+    const QString file = QString::fromStdU16String(h.FileName);
+    if (h.HasFile) {
+      const TFileIdentity now = StatFile(file.toStdString());
+      if (!now.Exists || now.ModifiedNs != h.BaseModifiedNs || now.Size != h.BaseSize) {
+        SetJournalAside(path, h.FileName + u"\r\nこのファイルは編集の後で変更されています。");
+        continue;
+      }
+    }
+    const TModalResult answer =
+        WideMessageDlg(h.FileName + u"\r\n\r\nこのドキュメントは保存されないまま終了しました。\r\n編集内容を復元しますか？",
+                       u"保存されていない編集があります。", u"確認", 0, 0, 255, TMsgDlgButtons::YesNo,
+                       TMsgDlgType::Confirmation);
+    if (answer != TModalResult::Yes) {
+      ::unlink(path.c_str());
+      continue;
+    }
+    // The base the edits were made on, checked against them before anything is shown.
+    std::u16string base;
+    if (h.HasFile) {
+      TLoadRec rec;
+      rec.CodePage = h.CodePage;
+      if (!LoadTextFile(file.toStdString(), rec, 0, 2)) {
+        SetJournalAside(path, h.FileName + u"\r\nファイルを読めません。");
+        continue;
+      }
+      base = std::move(rec.Text);
+    }
+    std::u16string check = base;
+    if (!ApplyJournal(check, contents.Edits)) {
+      SetJournalAside(path, h.FileName + u"\r\n編集内容がファイルと合いません。");
+      continue;
+    }
+    TNewEdit edit(*this);
+    TWideEditor* editor = nullptr;
+    if (h.HasFile) {
+      TFileInfoRec info;
+      info.Path = h.FileName;
+      info.CodePage = h.CodePage;
+      editor = edit.OpenDocument(info);
+    } else {
+      editor = edit.NewDocument(0);
+      TExChildForm* doc = FTabs->Document(FTabs->IndexOfEditor(editor));
+      doc->FileName = file;
+      FTabs->RefreshTab(FTabs->IndexOfDocument(doc));
+    }
+    if (!editor) continue;
+    TExChildForm* doc = FTabs->Document(FTabs->IndexOfEditor(editor));
+    doc->CodePage = h.CodePage;
+    doc->RetCode = h.RetCode;
+    // Replayed as edits: the document is modified, can be undone, and has a fresh journal.
+    for (const TJournalEdit& e : contents.Edits)
+      editor->Strings().ReplaceRange(e.Insert, static_cast<int>(e.Pos), static_cast<int>(e.DeleteLength));
+    if (doc->Journal) doc->Journal->RecordHeader(HeaderOf(*doc));
+    ::unlink(path.c_str());
+    UpdateCaption();
+    UpdateStatus();
+  }
 }
 
 void TQarvinMainForm::TextChanged(TExChildForm* doc) {

@@ -93,6 +93,14 @@ class TQarvinMainForm : public QMainWindow {
   // Size, place and state from the settings, within the screen's work area.
   void PlaceWindow();
 
+  // The folder of the recovery journals ($XDG_STATE_HOME/Qarvin v3/).
+  const QString& JournalDir() const { return FJournalDir; }
+  // After a crash: offers each journal left behind, restoring its document on Yes and deleting it on
+  // No. A damaged journal, or one whose file changed since, is reported and set aside.
+  void RestoreJournals();
+  // Writes what the journals hold so far (normally a timer does it off the window's thread).
+  void FlushJournals(bool wait);
+
   // Called once when the window is shown for the first time: the queued requests are opened, or one
   // untitled document when there are none.
   std::function<void()> OnFirstShow;
@@ -112,6 +120,8 @@ class TQarvinMainForm : public QMainWindow {
   void DocumentChanged();
   void ConnectEditor(TExChildForm* doc);
   void TextChanged(TExChildForm* doc);
+  void JournalEdit(TExChildForm* doc, int pos, int deleteLength, std::u16string_view insert);
+  void SetJournalAside(const std::string& path, const std::u16string& why);
   void ProcessQueue();
   void NextDoc(int step);
   void MoveActiveTab(int where);  // 1 next, -1 previous, 0 head, 2 end
@@ -133,6 +143,8 @@ class TQarvinMainForm : public QMainWindow {
   bool FClosing = false;
   std::deque<std::u16string> FQueue;
   int FNextDocKey = 0, FPrevDocKey = 0;
+  QString FJournalDir;
+  int FJournalSerial = 0;
 };
 
 }  // namespace qarvin

@@ -394,6 +394,7 @@ void TBaseStrings::InsertText(std::u16string_view S, bool Box, const std::vector
     FRows->EnsureRoom(lineEnds + 1);
     int pos = FAnchorPos;
     FBuffer->Insert(pos, S);
+    if (OnEdit) OnEdit(pos, 0, S);
     MarksInserted(pos, n);
     FDirtyFirst = std::min(FDirtyFirst, FAnchorRow);
     // Rows already dirty below the insertion (a column edit leaves several) move down with it.
@@ -475,6 +476,7 @@ bool TBaseStrings::DeleteSelection(bool Box) {
 
   int n = FCaretPos - FAnchorPos;
   FBuffer->Delete(FAnchorPos, n);
+  if (OnEdit) OnEdit(FAnchorPos, n, {});
   MarksDeleted(FAnchorPos, n);
   WidenDirty(FAnchorRow, FCaretRow);
   FireTextChange();
@@ -627,6 +629,7 @@ void TBaseStrings::SetText(std::u16string_view S) {
   // pass, instead of an insertion followed by a second full pass of the re-wrap.
   char16_t* dest = FBuffer->BeginReplaceAll(static_cast<int>(S.size()));
   FBuffer->EndReplaceAll(ConvertInto(S, dest));
+  if (OnEdit && TextLength() > 0) OnEdit(0, 0, std::u16string_view(CharPtr(0, TextLength()), static_cast<size_t>(TextLength())));
   if (TextLength() > 0) {
     BuildRowsFromBuffer();
     SetModifiedAndNotify();
@@ -905,7 +908,9 @@ void TBaseStrings::ClearText() {
   FAnchorPos = FAnchorCol = FAnchorRow = 0;
   SelectNone();
   FRows->Clear();
+  const int oldLength = TextLength();
   FBuffer->Clear();
+  if (OnEdit && oldLength > 0) OnEdit(0, oldLength, {});
   FMarks.clear();
   FRows->Add(TLineAttr{}, 0);
   SetModifiedAndNotify();

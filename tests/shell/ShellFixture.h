@@ -28,6 +28,8 @@ class ShellFixture : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(FTemp.isValid());
     FDir = FTemp.path().toStdString() + "/";
+    // Journals of these documents stay in the test folder.
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(FDir + "state"));
     FFolders.UserDataDir = FDir + "data/";
     FFolders.SettingsFile = FFolders.UserDataDir + "XML/Setting.xml";
     ASSERT_TRUE(PrepareUserDataDir(std::string(QARVIN_DATA_DIR) + "/", FFolders.UserDataDir));
