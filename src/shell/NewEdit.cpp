@@ -134,6 +134,44 @@ void TNewEdit::RememberPosition(TExChildForm& doc) {
   TSettings::WriteFileMemory(FForm.Settings(), U16(doc.FileName), memory);
 }
 
+TWideEditor* TNewEdit::ReloadDocument(int tabIndex, std::int32_t codePage) {
+  TExChildForm* doc = FForm.Tabs().Document(tabIndex);
+  if (!doc || doc->Untitled) return nullptr;
+  if (!IsExistingFile(doc->FileName)) {
+    WideMessageDlg(U16(doc->FileName) + u"\r\nこのファイルが見つからないため読み直すことができません。", u"ファイルが見つかりません。",
+                   u"警告", 0, 0, 255, TMsgDlgButtons::Ok, TMsgDlgType::Warning);
+    return nullptr;
+  }
+  const TFileIdentity identity = StatFile(doc->FileName.toStdString());
+  TLoadRec rec;
+  rec.CodePage = codePage;
+  if (!LoadTextFile(doc->FileName.toStdString(), rec, 0, 2) || rec.CodePage == -1) {
+    WideMessageDlg(U16(doc->FileName) + u"\r\nこのファイルの読み込みに失敗しました。", u"読み直しできません。", u"警告", 0, 0,
+                   255, TMsgDlgButtons::Ok, TMsgDlgType::Warning);
+    return nullptr;
+  }
+  TWideEditor* editor = doc->Editor();
+  editor->SetReadOnly(false);
+  doc->JournalOff = true;
+  editor->SetText(rec.Text);
+  doc->JournalOff = false;
+  doc->DropJournal();
+  editor->ClearUndo();
+  doc->CodePage = rec.CodePage;
+  doc->RetCode = rec.RetCode;
+  editor->TimeStamp = rec.TimeStamp;
+  doc->DiskState = identity;
+  doc->Damaged = rec.Damaged;
+  doc->LoadedEmpty = rec.Text.empty() && identity.Size > 0;
+  editor->ResetModified();
+  TFileInfoRec only;
+  only.Path = U16(doc->FileName);
+  RestorePosition(*doc, only);
+  FForm.UpdateCaption();
+  FForm.UpdateStatus();
+  return editor;
+}
+
 TWideEditor* TNewEdit::OpenDocument(const TFileInfoRec& info, bool useRetCode) {
   const QString path = QFileInfo(QString::fromStdU16String(info.Path)).absoluteFilePath();
   const int type = static_cast<int>(FForm.FoundList().ProfileIndexForFile(U16(QFileInfo(path).fileName())));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 #include "files/OpenRequests.h"
 
@@ -20,6 +21,9 @@ class TNewEdit {
   // The editor that shows the file (opened now, or the tab that already had it); nullptr when
   // nothing was opened. UseRetCode adopts Info.RetCode instead of the detected line ends.
   TWideEditor* OpenDocument(const TFileInfoRec& info, bool useRetCode = false);
+  // Reads the document's file again in the given encoding (-1 detects), dropping its edits; nullptr
+  // (the document untouched) when the file is gone or cannot be read.
+  TWideEditor* ReloadDocument(int tabIndex, std::int32_t codePage);
   TExChildForm* CreateDocumentTab(int fileTypeIndex, const QString& name);
   // False only when the one open document is an unmodified, empty untitled one that may take the file.
   bool NeedsNewTab() const;

@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -160,6 +163,26 @@ void TQarvinMainForm::LoadFileTypes() {
   FFoundList.LoadProfiles(paths);
 }
 
+bool TQarvinMainForm::ReloadPrompt(TExChildForm& doc, std::int32_t& codePage) {
+  if (ReloadAsk) return ReloadAsk(doc, codePage);
+  QDialog dlg(this);
+  dlg.setWindowTitle(QStringLiteral("ファイルを読み直す"));
+  auto* column = new QVBoxLayout(&dlg);
+  column->addWidget(new QLabel(QStringLiteral("編集中のドキュメントを破棄して読み直します。"), &dlg));
+  auto* list = new QComboBox(&dlg);
+  list->addItem(QStringLiteral("日本語自動判別"), -1);
+  for (int id : DialogCodePages()) list->addItem(Q(CodePageLabel(id)), id);
+  list->setCurrentIndex(std::max(0, list->findData(doc.CodePage)));
+  column->addWidget(list);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+  connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+  column->addWidget(buttons);
+  if (dlg.exec() != QDialog::Accepted) return false;
+  codePage = list->currentData().toInt();
+  return true;
+}
+
 void TQarvinMainForm::PlaceWindow() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -241,6 +264,13 @@ void TQarvinMainForm::BuildCommands() {
     TNewEdit(*this).NewDocument(0);
   });
   AddCommand("ActFileOpen", [this] { CommandOpen(); });
+  AddCommand("ActReload", [this] {
+    TExChildForm* doc = ActiveDocument();
+    if (!doc || doc->Untitled) return;
+    std::int32_t codePage = doc->CodePage;
+    if (QFileInfo(doc->FileName).isFile() && !ReloadPrompt(*doc, codePage)) return;
+    TNewEdit(*this).ReloadDocument(FTabs->ActiveIndex(), codePage);
+  });
   AddCommand("ActFileSave", [this] { SaveDocument(FTabs->ActiveIndex()); });
   AddCommand("ActFileSaveAs", [this] { SaveDocumentAs(FTabs->ActiveIndex(), true); });
   AddCommand("ActFileSaveAll", [this] {
@@ -320,7 +350,7 @@ void TQarvinMainForm::BuildMenus() {
     if (QAction* a = Action(name)) menu->addAction(a);
   };
   QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-  for (const char* n : {"ActFileNew", "ActFileOpen", "", "ActFileSave", "ActFileSaveAs", "ActFileSaveAll", "",
+  for (const char* n : {"ActFileNew", "ActFileOpen", "ActReload", "", "ActFileSave", "ActFileSaveAs", "ActFileSaveAll", "",
                         "ActClose", "ActCloseAll", "ActLock", "ActClearLockAll", "", "ActExit"}) {
     if (!*n) file->addSeparator();
     else add(file, n);

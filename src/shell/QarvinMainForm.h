@@ -84,6 +84,9 @@ class TQarvinMainForm : public QMainWindow {
   // Replaces the save dialog (tests): path, encoding and line ends; false = cancelled.
   std::function<bool(TExChildForm& doc, QString& path, std::int32_t& codePage, std::int32_t& retCode)> SaveAsPrompt;
 
+  // Replaces the reload dialog (tests): the encoding to read with; false = cancelled.
+  std::function<bool(TExChildForm& doc, std::int32_t& codePage)> ReloadAsk;
+
   // The status bar's items, by their names ("ItemNum", "ItemCode", ...).
   QWidget* StatusItem(const char* name) const;
   void UpdateStatus();
@@ -126,6 +129,7 @@ class TQarvinMainForm : public QMainWindow {
   void NextDoc(int step);
   void MoveActiveTab(int where);  // 1 next, -1 previous, 0 head, 2 end
   void CommandOpen();
+  bool ReloadPrompt(TExChildForm& doc, std::int32_t& codePage);
   void FillWindowMenu();
 
   TDataFolders FFolders;

@@ -293,3 +293,39 @@ TEST_F(FilesTest, ANewerBackupOpensUnderTheFilesOwnEncodingAndLineEnds) {
 
 }  // namespace
 }  // namespace qarvin
+
+namespace qarvin {
+namespace {
+
+TEST_F(FilesTest, ReloadReadsTheFileAgainInTheChosenEncodingAndMakesItEditable) {
+  Shown();
+  const std::string a = Write("a.txt", "\x93\xfa\r\n");
+  TFileInfoRec r;
+  r.Path = QString::fromStdString(a).toStdU16String();
+  r.ReadOnly = true;
+  TWideEditor* e = TNewEdit(Form()).OpenDocument(r);
+  ASSERT_TRUE(e->ReadOnly());
+  std::int32_t asked = 0;
+  Form().ReloadAsk = [&](TExChildForm& doc, std::int32_t& cp) {
+    asked = doc.CodePage;
+    cp = 1252;
+    return true;
+  };
+  ASSERT_TRUE(Form().Execute("ActReload"));
+  EXPECT_EQ(asked, 932);  // the list starts at the document's encoding
+  EXPECT_FALSE(e->ReadOnly());
+  EXPECT_EQ(Tabs().ActiveDocument()->CodePage, 1252);
+  EXPECT_EQ(e->GetText(), u"\u201C\u00FA\n");
+  EXPECT_FALSE(e->Modified());
+
+  // A file that is gone is reported and the document stays as it is.
+  Edit(e, u"kept");
+  ASSERT_EQ(std::remove(a.c_str()), 0);
+  FDialogs.Expect(u"ファイルが見つかりません。", TModalResult::Ok);
+  Form().Execute("ActReload");
+  EXPECT_EQ(e->GetText(), u"kept");
+  EXPECT_TRUE(FDialogs.Done());
+}
+
+}  // namespace
+}  // namespace qarvin
