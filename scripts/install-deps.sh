@@ -9,7 +9,7 @@ packages=(
   # GUI toolkit and its script engine
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-declarative-dev libgl-dev
   # core libraries
-  libonig-dev libpugixml-dev
+  libonig-dev libpugixml-dev zlib1g-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # fonts, virtual display and input for end-to-end runs

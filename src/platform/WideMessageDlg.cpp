@@ -18,6 +18,8 @@ TModalResult FocusedButton(TMsgDlgButtons buttons, int focusButton) {
   static constexpr TModalResult kYesNo[] = {TModalResult::Yes, TModalResult::No};
   static constexpr TModalResult kYesNoCancel[] = {TModalResult::Yes, TModalResult::No,
                                                   TModalResult::Cancel};
+  static constexpr TModalResult kYesNoCancelAll[] = {TModalResult::Yes, TModalResult::No, TModalResult::Cancel,
+                                                     TModalResult::NoToAll, TModalResult::YesToAll};
   const TModalResult* set = kOk;
   int count = 1;
   switch (buttons) {
@@ -25,6 +27,7 @@ TModalResult FocusedButton(TMsgDlgButtons buttons, int focusButton) {
     case TMsgDlgButtons::OkCancel: set = kOkCancel; count = 2; break;
     case TMsgDlgButtons::YesNo: set = kYesNo; count = 2; break;
     case TMsgDlgButtons::YesNoCancel: set = kYesNoCancel; count = 3; break;
+    case TMsgDlgButtons::YesNoCancelAll: set = kYesNoCancelAll; count = 5; break;
   }
   if (focusButton < 1 || focusButton > count) return set[0];
   return set[focusButton - 1];

@@ -8,8 +8,10 @@
 namespace qarvin {
 
 enum class TMsgDlgType { Warning, Error, Information, Confirmation };
-enum class TMsgDlgButtons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class TModalResult { None, Ok, Cancel, Yes, No };
+// YesNoCancelAll: Yes, No, Cancel, No to all, Yes to all (the question asked per document when
+// several are closed at once).
+enum class TMsgDlgButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoCancelAll };
+enum class TModalResult { None, Ok, Cancel, Yes, No, NoToAll, YesToAll };
 
 class IWideMessageDlg {
 public:

@@ -36,6 +36,11 @@ TModalResult TQtMessageDlg::Show(const std::u16string& message, const std::u16st
       set = {{QMessageBox::Yes, TModalResult::Yes}, {QMessageBox::No, TModalResult::No},
              {QMessageBox::Cancel, TModalResult::Cancel}};
       break;
+    case TMsgDlgButtons::YesNoCancelAll:
+      set = {{QMessageBox::Yes, TModalResult::Yes}, {QMessageBox::No, TModalResult::No},
+             {QMessageBox::Cancel, TModalResult::Cancel}, {QMessageBox::NoToAll, TModalResult::NoToAll},
+             {QMessageBox::YesToAll, TModalResult::YesToAll}};
+      break;
   }
   QMessageBox::StandardButtons flags;
   for (auto& [b, r] : set) flags |= b;

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QStringList>
 #include <QTimer>
@@ -6,10 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "editor/WideEditor.h"
-#include "shell/MainWindow.h"
+#include "files/DataFolders.h"
+#include "files/OpenRequests.h"
+#include "shell/QarvinMainForm.h"
 #include "shell/QtMessageDlg.h"
+#include "shell/SingleInstance.h"
 
 namespace {
 
@@ -57,6 +62,18 @@ class TFirstPaintProbe : public QObject {
   bool FSeen = false;
 };
 
+
+// The shipped data beside the program, or the one the build made.
+std::string ShippedDataDir(const std::string& programDir) {
+  const std::string beside = programDir + "_Data/";
+  if (QDir(QString::fromStdString(beside + "FileType")).exists()) return beside;
+#ifdef QARVIN_BUILD_DATA_DIR
+  const std::string built = std::string(QARVIN_BUILD_DATA_DIR) + "/";
+  if (QDir(QString::fromStdString(built + "FileType")).exists()) return built;
+#endif
+  return beside;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,13 +85,41 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Qarvin v3"));
+
+  // Arguments are resolved against this process's own working folder before anything else, so that
+  // the instance that opens them (this one or the running one) opens what the user named.
+  std::vector<std::u16string> args;
+  const QStringList qargs = QApplication::arguments();
+  for (qsizetype i = 1; i < qargs.size(); ++i) args.push_back(qargs.at(i).toStdU16String());
+  args = qarvin::ResolveArguments(args, QDir::currentPath().toStdString());
+  const std::string payload = qarvin::EncodeHandOver(args);
+
+  qarvin::TSingleInstance instance(qarvin::TSingleInstance::DefaultRuntimeDir());
+  if (!instance.TryLock()) {
+    // Another instance runs: hand it the command line and end either way.
+    if (!instance.Send(payload)) std::fprintf(stderr, "qarvin: the running instance did not answer\n");
+    return 0;
+  }
+
+  const std::string programDir = QApplication::applicationDirPath().toStdString() + "/";
+  const qarvin::TDataFolders folders = qarvin::ComputeDataFolders(qarvin::TFolderEnvironment::System(programDir));
+  qarvin::PrepareUserDataDir(ShippedDataDir(programDir), folders.UserDataDir);
+
   qarvin::TQtMessageDlg dialogs;
   qarvin::TWideMessageDlgScope scope(&dialogs);
-  qarvin::TMainWindow window;
-  const QStringList args = QApplication::arguments();
-  if (Set("QARVIN_EXIT_AFTER_FIRST_PAINT")) new TFirstPaintProbe(window.Editor()->viewport());
-  if (args.size() > 1) window.OpenFile(args.at(1));
-  window.resize(900, 640);
-  window.show();
+  qarvin::TQarvinMainForm form(folders);
+  instance.OnRequest = [&form](const std::u16string& text) { form.OpenRequests(text); };
+  instance.Listen();
+  // Our own arguments take the path of a second start's.
+  std::u16string text;
+  if (!payload.empty() && qarvin::DecodeHandOver(payload, text)) form.OpenRequests(text);
+  if (Set("QARVIN_EXIT_AFTER_FIRST_PAINT")) {
+    // The documents exist once the form has been shown; the probe watches the active one's first paint.
+    form.OnFirstShow = [&form] {
+      if (qarvin::TWideEditor* editor = form.ActiveEditor()) new TFirstPaintProbe(editor->viewport());
+    };
+  }
+  form.PlaceWindow();
+  form.show();
   return app.exec();
 }

@@ -414,6 +414,7 @@ bool TBaseStrings::InsertText(std::u16string_view S, bool Box) {
     FWrapStamp.Valid = false;
     int pos = FAnchorPos;
     FBuffer->Insert(pos, S);
+    if (OnEdit) OnEdit(pos, 0, S);
     MarksInserted(pos, n);
     FDirtyFirst = std::min(FDirtyFirst, FAnchorRow);
     // Rows already dirty below the insertion (a column edit leaves several) move down with it.
@@ -490,6 +491,7 @@ bool TBaseStrings::DeleteSelection(bool Box) {
 
   int n = FCaretPos - FAnchorPos;
   FBuffer->Delete(FAnchorPos, n);
+  if (OnEdit) OnEdit(FAnchorPos, n, {});
   MarksDeleted(FAnchorPos, n);
   WidenDirty(FAnchorRow, FCaretRow);
   FireTextChange();
@@ -699,6 +701,7 @@ bool TBaseStrings::SetText(std::u16string_view S) {
   // Straight into the buffer: the converted text is written once, and the rows are built wrapped in one
   // pass, instead of an insertion followed by a second full pass of the re-wrap.
   FBuffer->EndReplaceAll(static_cast<int>(ConvertInto(S, dest)));
+  if (OnEdit && TextLength() > 0) OnEdit(0, 0, std::u16string_view(CharPtr(0, TextLength()), static_cast<size_t>(TextLength())));
   if (TextLength() > 0) {
     if (!BuildRowsFromBuffer()) {
       // Not even one row per line could be had: the old text goes back in its place, and its rows.
@@ -1085,7 +1088,9 @@ void TBaseStrings::ClearText() {
   FAnchorPos = FAnchorCol = FAnchorRow = 0;
   SelectNone();
   FRows->Clear();
+  const int oldLength = TextLength();
   FBuffer->Clear();
+  if (OnEdit && oldLength > 0) OnEdit(0, oldLength, {});
   FMarks.clear();
   FRows->Add(TLineAttr{}, 0);
   SetModifiedAndNotify();

@@ -55,6 +55,9 @@ class TBaseStrings {
   std::function<void()> OnRewrap;     // after any re-wrap
   std::function<void()> OnTextChange;  // characters were inserted or deleted
   std::function<void()> OnMarkChange;  // marks may have moved, been added or removed
+  // Every change of the characters as one replacement, after it was made: DeleteLength characters at
+  // Pos gave way to Insert (the recovery journal records these).
+  std::function<void(int Pos, int DeleteLength, std::u16string_view Insert)> OnEdit;
 
   // ---- update bracket
   void BeginUpdate();

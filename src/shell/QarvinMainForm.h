@@ -1,0 +1,159 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "encoding/TextFile.h"
+#include "files/DataFolders.h"
+#include "files/OpenRequests.h"
+#include "settings/FoundList.h"
+#include "settings/Settings.h"
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QToolButton;
+
+namespace qarvin {
+
+class TExChildForm;
+class TExTabCtrl;
+class TWideEditor;
+
+// The main window: owns the documents (child windows in tabs), the settings document and the file
+// types, and runs every user action through one command table.
+class TQarvinMainForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Folders: where the settings and file types live (UserDataDir); an empty UserDataDir runs
+  // without settings (the built-in defaults and no file types beyond a plain one).
+  explicit TQarvinMainForm(const TDataFolders& folders, QWidget* parent = nullptr);
+  ~TQarvinMainForm() override;
+
+  // ---- commands
+  struct TCommand {
+    std::function<void()> Run;
+    bool ModalSafe = false;  // runs even while a modal dialog is open
+  };
+  // Runs the command of that name ("ActFileSave"). False when there is none, when a modal dialog is
+  // open (for the commands that are not modal-safe), or when it failed; a failure is shown in the
+  // "Qarvin v3" box.
+  bool Execute(std::string_view name);
+  bool HasCommand(std::string_view name) const { return FCommands.count(std::string(name)) > 0; }
+  // Adds (or replaces) a command and its action; menus, toolbars and keys find it by name. The key
+  // map of the settings is applied to the commands present when the form is built.
+  void AddCommand(const char* name, std::function<void()> run, bool modalSafe = false);
+  QAction* Action(std::string_view name) const;
+  // While set (and while any modal dialog is open) commands and hand-over requests wait.
+  bool Modal() const;
+  void SetModal(bool on) { FModal = on; }
+
+  // ---- documents
+  TExTabCtrl& Tabs() const { return *FTabs; }
+  TWideEditor* ActiveEditor() const;
+  TExChildForm* ActiveDocument() const;
+  TSettingsDocument& Settings() { return FSettings; }
+  TFoundList& FoundList() { return FFoundList; }
+  const TDataFolders& Folders() const { return FFolders; }
+  int& UntitledCounter() { return FUntitledCounter; }
+
+  // A command line (LF-separated arguments) from our own start or from a second start. Requests
+  // that arrive before the first showing or during a modal dialog are queued.
+  void OpenRequests(const std::u16string& text);
+  void OpenFiles(const std::vector<TFileInfoRec>& requests);
+
+  bool SaveDocument(int index);
+  bool SaveDocumentAs(int index, bool addToRecent);
+  // ActClose on the document at Index: the lock and modified questions, then the tab goes.
+  bool CloseDocument(int index);
+  // Closes every document from the last tab to the first with the five-button question; Locked
+  // documents stay when SkipLocked. False when the user cancelled or a save failed.
+  bool CloseAll(bool skipLocked);
+  // Removes a document without asking (its caret is remembered); the frame never stays empty.
+  void RemoveDocument(int index);
+
+  // Replaces the save dialog (tests): path, encoding and line ends; false = cancelled.
+  std::function<bool(TExChildForm& doc, QString& path, std::int32_t& codePage, std::int32_t& retCode)> SaveAsPrompt;
+
+  // Replaces the reload dialog (tests): the encoding to read with; false = cancelled.
+  std::function<bool(TExChildForm& doc, std::int32_t& codePage)> ReloadAsk;
+
+  // The status bar's items, by their names ("ItemNum", "ItemCode", ...).
+  QWidget* StatusItem(const char* name) const;
+  void UpdateStatus();
+  void UpdateCaption();
+  // The settings as they are written at close; false (and reported) when the file cannot be written.
+  bool WriteSettings();
+  // Size, place and state from the settings, within the screen's work area.
+  void PlaceWindow();
+
+  // The folder of the recovery journals ($XDG_STATE_HOME/Qarvin v3/).
+  const QString& JournalDir() const { return FJournalDir; }
+  // After a crash: offers each journal left behind, restoring its document on Yes and deleting it on
+  // No. A damaged journal, or one whose file changed since, is reported and set aside.
+  void RestoreJournals();
+  // Writes what the journals hold so far (normally a timer does it off the window's thread).
+  void FlushJournals(bool wait);
+
+  // Called once when the window is shown for the first time: the queued requests are opened, or one
+  // untitled document when there are none.
+  std::function<void()> OnFirstShow;
+  // The longest text a file may decode to (UTF-16 units); lowered by tests, which need no 4 GiB file.
+  std::size_t MaxTextLength() const { return FMaxTextLength; }
+  void SetMaxTextLength(std::size_t length) { FMaxTextLength = length; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void LoadSettings();
+  void LoadFileTypes();
+  void BuildCommands();
+  void BuildMenus();
+  void ApplyKeys();
+  void BuildStatusBar();
+  void DocumentChanged();
+  void ConnectEditor(TExChildForm* doc);
+  void TextChanged(TExChildForm* doc);
+  void JournalEdit(TExChildForm* doc, int pos, int deleteLength, std::u16string_view insert);
+  void SetJournalAside(const std::string& path, const std::u16string& why);
+  void ProcessQueue();
+  void NextDoc(int step);
+  void MoveActiveTab(int where);  // 1 next, -1 previous, 0 head, 2 end
+  void CommandOpen();
+  bool ReloadPrompt(TExChildForm& doc, std::int32_t& codePage);
+  void FillWindowMenu();
+
+  TDataFolders FFolders;
+  TSettingsDocument FSettings;
+  TFoundList FFoundList;
+  QMdiArea* FArea = nullptr;
+  TExTabCtrl* FTabs = nullptr;
+  std::map<std::string, TCommand> FCommands;
+  std::map<std::string, QAction*> FActions;
+  QMenu* FWindowMenu = nullptr;
+  std::map<std::string, QWidget*> FStatusItems;
+  int FUntitledCounter = 1;
+  bool FModal = false;
+  bool FShown = false;
+  bool FClosing = false;
+  std::deque<std::u16string> FQueue;
+  int FNextDocKey = 0, FPrevDocKey = 0;
+  QString FJournalDir;
+  std::size_t FMaxTextLength = TLoadRec{}.MaxLength;
+  int FJournalSerial = 0;
+};
+
+}  // namespace qarvin
