@@ -308,6 +308,19 @@ class TWideEditor : public QAbstractScrollArea {
   void RepaintViews(int first, int last);
   int FParsedRows = 0;
   QBasicTimer FBackgroundTimer;
+  // Re-wrapping after the window's width changed: the rows on screen at once, the rest in slices. Rows
+  // FRewrapAboveDone..FRewrapAboveEnd - 1 and FRewrapBelowStart.. still have their old rows; the bounds
+  // follow edits, FRewrapRowCount being the row count they were last adjusted for.
+  void RewrapInParts(int columns);
+  void RewrapSlice();
+  void FollowRewrapEdit(int first, int last);
+  int RowAtOffset(int offset) const;
+  bool FRewrapPending = false;
+  bool FInRewrapSlice = false;
+  int FRewrapAboveDone = 0;
+  int FRewrapAboveEnd = 0;
+  int FRewrapBelowStart = 0;
+  int FRewrapRowCount = 0;
   QFont FFont;
   QFont FRulerFont;
   QRawFont FRawFont;
