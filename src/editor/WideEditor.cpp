@@ -252,17 +252,24 @@ void TWideEditor::RestartParse() {
 
 int TWideEditor::ParsedRows() const { return DocEditor()->FParsedRows; }
 
-void TWideEditor::ParseThrough(int row) {
+int TWideEditor::ParseForView(int row) {
   TWideEditor* doc = DocEditor();
+  int changed = -1;
   try {
-    const int changed = doc->ParseDownTo(row);
-    if (changed >= 0) {
-      doc->InvalidateAll();
-      if (doc->FLinkedFrom) doc->FLinkedFrom->InvalidateAll();
-    }
+    changed = doc->ParseDownTo(row);
   } catch (...) {
   }
+  if (changed >= 0) {
+    // States changed: the other view of a split window may show those rows too.
+    if (doc != this) doc->InvalidateAll();
+    if (doc->FLinkedFrom && doc->FLinkedFrom != this) doc->FLinkedFrom->InvalidateAll();
+  }
   doc->StartBackground();
+  return changed;
+}
+
+void TWideEditor::ParseThrough(int row) {
+  if (ParseForView(row) >= 0) InvalidateAll();
 }
 
 bool TWideEditor::BackgroundWorkPending() const { return DocEditor()->FBackgroundTimer.isActive(); }

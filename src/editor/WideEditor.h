@@ -299,6 +299,9 @@ class TWideEditor : public QAbstractScrollArea {
   const TWideEditor* DocEditor() const { return FLinkedTo ? FLinkedTo : this; }
   // Parses down to Row from the parsed row; returns the last row whose state changed, -1 for none.
   int ParseDownTo(int row);
+  // The same for this view's rows down to Row, from whichever editor owns the parse; the other view of a
+  // split window is repainted when states changed. Returns the last row whose state changed.
+  int ParseForView(int row);
   void RestartParse();
   void StartBackground();
   void BackgroundSlice();
