@@ -306,6 +306,23 @@ void BM_ResizeWindowWrapped(benchmark::State& state) {
   state.counters["rows"] = e.Strings().RowCount();
 }
 
+// Loading: the text and the file type given to a new editor, up to its first frame (the rows below the
+// first screen are parsed later, from the event loop).
+void BM_LoadToFirstFrame(benchmark::State& state) {
+  const std::u16string text = MakeText();
+  auto type = MakeType();
+  for (auto _ : state) {
+    auto e = std::make_unique<TWideEditor>();
+    e->resize(1000, e->RH() + e->TM() + kRows * e->RowHeight() + 1);
+    e->SetText(text);
+    e->SetFileType(type.get());
+    Frame(*e);
+    state.PauseTiming();
+    e.reset();
+    state.ResumeTiming();
+  }
+}
+
 BENCHMARK(BM_PaintTop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintMiddle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintEnd)->Unit(benchmark::kMillisecond);
@@ -319,6 +336,7 @@ BENCHMARK(BM_CommentOpenClose)->UseManualTime()->Iterations(3)->Unit(benchmark::
 BENCHMARK(BM_FullParseRows)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoxKeystrokeTop)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GoToLastLine)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadToFirstFrame)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResizeWindowWrapped)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
