@@ -1336,7 +1336,7 @@ int TBaseStrings::RewrapRows(int FirstRow, int LastRow) {
       const uint8_t pieceEnd = lastPiece ? end : 1;
       if (r < k) {
         TLineAttr* row = FRows->Items(r);
-        if (row->Length != pieceLength || row->RowEnd != pieceEnd) {
+        if (row->Length != pieceLength || row->RowEnd != pieceEnd || FRows->Offset(r) != pos) {
           differs = true;
           row->Length = pieceLength;
           row->RowEnd = pieceEnd;
