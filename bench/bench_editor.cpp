@@ -7,6 +7,7 @@
 #include <QImage>
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -88,7 +89,23 @@ void Frame(TWideEditor& e) {
   benchmark::DoNotOptimize(img.constBits());
 }
 
-double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+// Wall and CPU time of the main thread together: on a machine shared with other builds the wall time of
+// one operation swings, its CPU time much less.
+struct TClock {
+  QElapsedTimer Wall;
+  double Cpu0 = 0;
+  static double CpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+  }
+  void Start() {
+    Wall.start();
+    Cpu0 = CpuMs();
+  }
+  double WallMs() const { return static_cast<double>(Wall.nsecsElapsed()) / 1e6; }
+  double CpuMsSince() const { return CpuMs() - Cpu0; }
+};
 
 void Paint(benchmark::State& state, double where) {
   TWideEditor& e = Editor();
@@ -116,6 +133,7 @@ void Keystroke(benchmark::State& state, double where, bool lineNumbers = false) 
   qarvin::TEditorOptions o = e.Options();
   o.RowNumbers = !lineNumbers;
   e.SetOptions(o);
+  RunUntilIdle(e);  // an options change re-wraps and so re-parses the document: not part of the keystroke
   qarvin::TBaseStrings& s = e.Strings();
   const int row = static_cast<int>((s.RowCount() - 1) * where);
   e.SetSelStart(s.RowOffset(row) + 4);
@@ -129,6 +147,7 @@ void Keystroke(benchmark::State& state, double where, bool lineNumbers = false) 
   RunUntilIdle(e);
   o.RowNumbers = true;
   e.SetOptions(o);
+  RunUntilIdle(e);
 }
 
 void BM_KeystrokeTop(benchmark::State& s) { Keystroke(s, 0.0); }
@@ -144,6 +163,7 @@ void BM_EnterLastRowLineNumbers(benchmark::State& state) {
   qarvin::TEditorOptions o = e.Options();
   o.RowNumbers = false;
   e.SetOptions(o);
+  RunUntilIdle(e);
   qarvin::TBaseStrings& s = e.Strings();
   e.SetSelStart(s.TextLength());
   e.ScrollCaret();
@@ -155,6 +175,7 @@ void BM_EnterLastRowLineNumbers(benchmark::State& state) {
   RunUntilIdle(e);
   o.RowNumbers = true;
   e.SetOptions(o);
+  RunUntilIdle(e);
 }
 
 // Typing "/*" on row 5 turns everything below into a comment, typing "*/" right after it turns it back.
@@ -163,36 +184,46 @@ void BM_EnterLastRowLineNumbers(benchmark::State& state) {
 void BM_CommentOpenClose(benchmark::State& state) {
   TWideEditor& e = Editor();
   qarvin::TBaseStrings& s = e.Strings();
-  double openBackground = 0, closeFrame = 0, closeBackground = 0;
+  RunUntilIdle(e);
+  double openCpu = 0, openBackground = 0, openBackgroundCpu = 0;
+  double closeFrame = 0, closeCpu = 0, closeBackground = 0, closeBackgroundCpu = 0;
   for (auto _ : state) {
     e.SetSelStart(s.RowOffset(5) + 4);
     e.ScrollCaret();
     e.TypeChar(u'/');
     Frame(e);
-    QElapsedTimer t;
-    t.start();
+    TClock t;
+    t.Start();
     e.TypeChar(u'*');
     Frame(e);
-    state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
-    t.restart();
+    state.SetIterationTime(t.WallMs() / 1e3);
+    openCpu += t.CpuMsSince();
+    t.Start();
     RunUntilIdle(e);
-    openBackground += Ms(t);
+    openBackground += t.WallMs();
+    openBackgroundCpu += t.CpuMsSince();
     e.TypeChar(u'*');
     Frame(e);
-    t.restart();
+    t.Start();
     e.TypeChar(u'/');
     Frame(e);
-    closeFrame += Ms(t);
-    t.restart();
+    closeFrame += t.WallMs();
+    closeCpu += t.CpuMsSince();
+    t.Start();
     RunUntilIdle(e);
-    closeBackground += Ms(t);
+    closeBackground += t.WallMs();
+    closeBackgroundCpu += t.CpuMsSince();
     for (int i = 0; i < 4; ++i) e.Undo();
     RunUntilIdle(e);
   }
   const double n = static_cast<double>(state.iterations());
+  state.counters["open_frame_cpu_ms"] = openCpu / n;
   state.counters["open_background_ms"] = openBackground / n;
+  state.counters["open_background_cpu_ms"] = openBackgroundCpu / n;
   state.counters["close_frame_ms"] = closeFrame / n;
+  state.counters["close_frame_cpu_ms"] = closeCpu / n;
   state.counters["close_background_ms"] = closeBackground / n;
+  state.counters["close_background_cpu_ms"] = closeBackgroundCpu / n;
 }
 
 // The state pass over every row alone, for comparison with the background parse above.
@@ -208,6 +239,7 @@ void BM_FullParseRows(benchmark::State& state) {
 void BM_BoxKeystrokeTop(benchmark::State& state) {
   TWideEditor& e = Editor();
   qarvin::TBaseStrings& s = e.Strings();
+  RunUntilIdle(e);
   e.SetTopRow(0);
   int typed = 0;
   for (auto _ : state) {
@@ -231,6 +263,7 @@ void BM_BoxKeystrokeTop(benchmark::State& state) {
 void BM_GoToLastLine(benchmark::State& state) {
   TWideEditor& e = Editor();
   qarvin::TBaseStrings& s = e.Strings();
+  RunUntilIdle(e);
   const int lastLine = kLines;  // the text ends with a line end: the empty line after it
   for (auto _ : state) {
     state.PauseTiming();
@@ -252,20 +285,42 @@ void BM_ResizeWindowWrapped(benchmark::State& state) {
   if (!WrappedDocSlot()) WrappedDocSlot() = std::make_unique<TDoc>(2);
   TWideEditor& e = *WrappedDocSlot()->Editor;
   const int height = e.height();
-  double background = 0;
+  double frameCpu = 0, background = 0, backgroundCpu = 0;
   int k = 0;
   for (auto _ : state) {
-    QElapsedTimer t;
-    t.start();
+    TClock t;
+    t.Start();
     e.resize((k++ % 2) ? 1000 : 400, height);
     Frame(e);
-    state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
-    t.restart();
+    state.SetIterationTime(t.WallMs() / 1e3);
+    frameCpu += t.CpuMsSince();
+    t.Start();
     RunUntilIdle(e);
-    background += Ms(t);
+    background += t.WallMs();
+    backgroundCpu += t.CpuMsSince();
   }
-  state.counters["background_ms"] = background / static_cast<double>(state.iterations());
+  const double n = static_cast<double>(state.iterations());
+  state.counters["frame_cpu_ms"] = frameCpu / n;
+  state.counters["background_ms"] = background / n;
+  state.counters["background_cpu_ms"] = backgroundCpu / n;
   state.counters["rows"] = e.Strings().RowCount();
+}
+
+// Loading: the text and the file type given to a new editor, up to its first frame (the rows below the
+// first screen are parsed later, from the event loop).
+void BM_LoadToFirstFrame(benchmark::State& state) {
+  const std::u16string text = MakeText();
+  auto type = MakeType();
+  for (auto _ : state) {
+    auto e = std::make_unique<TWideEditor>();
+    e->resize(1000, e->RH() + e->TM() + kRows * e->RowHeight() + 1);
+    e->SetText(text);
+    e->SetFileType(type.get());
+    Frame(*e);
+    state.PauseTiming();
+    e.reset();
+    state.ResumeTiming();
+  }
 }
 
 BENCHMARK(BM_PaintTop)->Unit(benchmark::kMillisecond);
@@ -281,6 +336,7 @@ BENCHMARK(BM_CommentOpenClose)->UseManualTime()->Iterations(3)->Unit(benchmark::
 BENCHMARK(BM_FullParseRows)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoxKeystrokeTop)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GoToLastLine)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadToFirstFrame)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResizeWindowWrapped)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -111,6 +111,12 @@ void TWideEditor::RaiseChanged() {
 
 void TWideEditor::ModelChanged() {
   TBaseStrings& s = *FStrings;
+  if (DocEditor()->FInRewrapSlice) {
+    // Lines re-wrapped in the background: the view keeps its text where it is (the slice puts the top row
+    // back) and never jumps to the caret.
+    if (FLinkedFrom) FLinkedFrom->ModelChanged();
+    return;
+  }
   const bool selected = s.AnchorPos() != s.CaretPos();
   if (selected != FWasSelected) {
     FWasSelected = selected;
@@ -171,12 +177,13 @@ void TWideEditor::ModelRewrap() {
     const int last = LineLastRowOf(s, std::clamp(DirtyLast(s), 0, rows - 1));
     if (OnBeginParse) OnBeginParse(this, first, last);
     try {
-      parser->Unparse(first, last);
+      // Lines re-wrapped in parts were unparsed by the model, only where their rows changed.
+      if (!FInRewrapSlice) parser->Unparse(first, last);
       FParsedRows = std::min(FParsedRows, first);
       // Only what the views show is parsed now: an opened comment may change every row below it, and
       // those rows follow from the event loop.
       const int bottom = ViewsBottomRow();
-      if (first <= bottom) {
+      if (first <= bottom && !FInRewrapSlice) {
         parser->OnParseProgress = [this](int row) {
           if (OnParseOver) OnParseOver(this, row);
         };
@@ -190,7 +197,10 @@ void TWideEditor::ModelRewrap() {
     StartBackground();
     if (OnEndParse) OnEndParse(this);
   }
-  if (FLinkedFrom) FLinkedFrom->InvalidateAll();
+  if (!FInRewrapSlice) {
+    FollowRewrapEdit(DirtyFirst(*FStrings), DirtyLast(*FStrings));
+    if (FLinkedFrom) FLinkedFrom->InvalidateAll();
+  }
 }
 
 int TWideEditor::ParseDownTo(int row) {
@@ -213,23 +223,30 @@ void TWideEditor::RestartParse() {
 
 int TWideEditor::ParsedRows() const { return DocEditor()->FParsedRows; }
 
-void TWideEditor::ParseThrough(int row) {
+int TWideEditor::ParseForView(int row) {
   TWideEditor* doc = DocEditor();
+  int changed = -1;
   try {
-    const int changed = doc->ParseDownTo(row);
-    if (changed >= 0) {
-      doc->InvalidateAll();
-      if (doc->FLinkedFrom) doc->FLinkedFrom->InvalidateAll();
-    }
+    changed = doc->ParseDownTo(row);
   } catch (...) {
   }
+  if (changed >= 0) {
+    // States changed: the other view of a split window may show those rows too.
+    if (doc != this) doc->InvalidateAll();
+    if (doc->FLinkedFrom && doc->FLinkedFrom != this) doc->FLinkedFrom->InvalidateAll();
+  }
   doc->StartBackground();
+  return changed;
+}
+
+void TWideEditor::ParseThrough(int row) {
+  if (ParseForView(row) >= 0) InvalidateAll();
 }
 
 bool TWideEditor::BackgroundWorkPending() const { return DocEditor()->FBackgroundTimer.isActive(); }
 
 void TWideEditor::StartBackground() {
-  if (FFileType && FParsedRows < FStrings->RowCount()) {
+  if (FRewrapPending || (FFileType && FParsedRows < FStrings->RowCount())) {
     // A zero timer runs when the event loop has nothing else to do: input always comes first.
     if (!FBackgroundTimer.isActive()) FBackgroundTimer.start(0, this);
   } else {
@@ -242,6 +259,10 @@ void TWideEditor::BackgroundSlice() {
   // meanwhile waits at most that long.
   constexpr int kBatchRows = 1024;
   constexpr qint64 kSliceNs = 4'000'000;
+  if (FRewrapPending) {
+    RewrapSlice();
+    return;
+  }
   TStringParser* parser = Parser();
   const int rows = FStrings->RowCount();
   if (!parser || FParsedRows >= rows) {
@@ -497,6 +518,11 @@ bool TWideEditor::CheckWrapWidth() {
   }
   columns = std::clamp(columns, 20, 2500);
   if (columns == WrapColumns() && !FFontChanged) return false;
+  if (FWrapMode == 2 && !FFontChanged && !FLinkedTo && !FLinkedFrom) {
+    // The window's width changed: what is on screen now, the rest of the document in slices.
+    RewrapInParts(columns);
+    return true;
+  }
   FFontChanged = false;
   FStrings->BeginUpdate();
   FStrings->SetWrapWidth(columns);
@@ -507,6 +533,98 @@ bool TWideEditor::CheckWrapWidth() {
   UpdateScrollBars();
   InvalidateAll();
   return true;
+}
+
+int TWideEditor::RowAtOffset(int offset) const {
+  const TBaseStrings& s = *FStrings;
+  const TTextPoint p = s.PosToPoint(offset);
+  // A position between two rows of a wrapped line belongs to the upper one; a row starts at the lower.
+  if (p.Row + 1 < s.RowCount() && s.RowAttr(p.Row)->RowEnd == 1 && p.Col >= s.RowAttr(p.Row)->Length) return p.Row + 1;
+  return p.Row;
+}
+
+void TWideEditor::RewrapInParts(int columns) {
+  TBaseStrings& s = *FStrings;
+  const int topOffset = s.RowOffset(FTopRow);
+  s.SetWrapWidthLater(columns);
+  // The lines from the top row's one down to the bottom of the window, the top row keeping its text.
+  FInRewrapSlice = true;
+  const int lineStart = LogicalLineStartRow(FTopRow);
+  int end = s.RewrapRows(lineStart, FTopRow + FVisibleRows);
+  FTopRow = RowAtOffset(topOffset);
+  while (end < s.RowCount() && end <= FTopRow + FVisibleRows) end = s.RewrapRows(end, end + FVisibleRows);
+  FInRewrapSlice = false;
+  FRewrapPending = true;
+  FRewrapAboveDone = 0;
+  FRewrapAboveEnd = lineStart;
+  FRewrapBelowStart = end;
+  FRewrapRowCount = s.RowCount();
+  FLineCacheRow = -1;
+  UpdateGutter();
+  if (columns < FVisibleCols) FLeftPixel = 0;
+  UpdateScrollBars();
+  InvalidateAll();
+  StartBackground();
+}
+
+void TWideEditor::RewrapSlice() {
+  constexpr int kBatchRows = 2048;
+  constexpr qint64 kSliceNs = 4'000'000;
+  TBaseStrings& s = *FStrings;
+  QElapsedTimer clock;
+  clock.start();
+  const int topOffset = s.RowOffset(FTopRow);
+  const int oldTop = FTopRow;
+  FInRewrapSlice = true;
+  try {
+    while (FRewrapPending && clock.nsecsElapsed() < kSliceNs) {
+      if (FRewrapBelowStart < s.RowCount()) {
+        // Below the window first: nothing on screen moves.
+        FRewrapBelowStart = s.RewrapRows(FRewrapBelowStart, FRewrapBelowStart + kBatchRows - 1);
+      } else if (FRewrapAboveDone < FRewrapAboveEnd) {
+        const int before = s.RowCount();
+        FRewrapAboveDone = s.RewrapRows(FRewrapAboveDone, std::min(FRewrapAboveDone + kBatchRows, FRewrapAboveEnd) - 1);
+        const int delta = s.RowCount() - before;
+        FRewrapAboveEnd += delta;
+        FRewrapBelowStart += delta;
+      } else {
+        FRewrapPending = false;
+      }
+    }
+  } catch (...) {
+    FRewrapPending = false;
+  }
+  FInRewrapSlice = false;
+  FRewrapRowCount = s.RowCount();
+  FLineCacheRow = -1;
+  FTopRow = RowAtOffset(topOffset);
+  UpdateGutter();
+  UpdateScrollBars();
+  if (FTopRow != oldTop) InvalidateAll();  // the row numbers in the left bar moved
+  StartBackground();
+}
+
+void TWideEditor::FollowRewrapEdit(int first, int last) {
+  if (!FRewrapPending) return;
+  TBaseStrings& s = *FStrings;
+  const int rows = s.RowCount();
+  if (first <= 0 && last >= rows - 1) {
+    FRewrapPending = false;  // every row was made again at the current width
+    return;
+  }
+  first = LogicalLineStartRow(std::clamp(first, 0, rows - 1));
+  last = std::clamp(last, 0, rows - 1);
+  while (last + 1 < rows && s.RowAttr(last)->RowEnd == 1) ++last;
+  // Rows above the edited lines keep their numbers, rows below them moved by the change of the row count;
+  // a bound inside the edited lines (which the edit re-wrapped at the current width) goes to their start.
+  const int delta = rows - FRewrapRowCount;
+  auto follow = [&](int& bound) {
+    if (bound > first) bound = bound + delta > last ? bound + delta : first;
+  };
+  follow(FRewrapAboveDone);
+  follow(FRewrapAboveEnd);
+  follow(FRewrapBelowStart);
+  FRewrapRowCount = rows;
 }
 
 void TWideEditor::SetShowLeftBar(bool on) {

@@ -302,6 +302,9 @@ class TWideEditor : public QAbstractScrollArea {
   const TWideEditor* DocEditor() const { return FLinkedTo ? FLinkedTo : this; }
   // Parses down to Row from the parsed row; returns the last row whose state changed, -1 for none.
   int ParseDownTo(int row);
+  // The same for this view's rows down to Row, from whichever editor owns the parse; the other view of a
+  // split window is repainted when states changed. Returns the last row whose state changed.
+  int ParseForView(int row);
   void RestartParse();
   void StartBackground();
   void BackgroundSlice();
@@ -311,6 +314,19 @@ class TWideEditor : public QAbstractScrollArea {
   void RepaintViews(int first, int last);
   int FParsedRows = 0;
   QBasicTimer FBackgroundTimer;
+  // Re-wrapping after the window's width changed: the rows on screen at once, the rest in slices. Rows
+  // FRewrapAboveDone..FRewrapAboveEnd - 1 and FRewrapBelowStart.. still have their old rows; the bounds
+  // follow edits, FRewrapRowCount being the row count they were last adjusted for.
+  void RewrapInParts(int columns);
+  void RewrapSlice();
+  void FollowRewrapEdit(int first, int last);
+  int RowAtOffset(int offset) const;
+  bool FRewrapPending = false;
+  bool FInRewrapSlice = false;
+  int FRewrapAboveDone = 0;
+  int FRewrapAboveEnd = 0;
+  int FRewrapBelowStart = 0;
+  int FRewrapRowCount = 0;
   QFont FFont;
   QFont FRulerFont;
   QRawFont FRawFont;

@@ -34,9 +34,8 @@ void TWideEditor::paintEvent(QPaintEvent* e) {
   }
   // The rows shown are coloured from the states above them: parse down to the last one first. When that
   // changed states, rows outside the update region may look different too.
-  const int parsedBefore = ParsedRows();
-  ParseThrough(std::min(FStrings->RowCount() - 1, FTopRow + FVisibleRows));
-  if (ParsedRows() != parsedBefore) region = QRegion(QRect(QPoint(0, 0), client));
+  if (ParseForView(std::min(FStrings->RowCount() - 1, FTopRow + FVisibleRows)) >= FTopRow - 1)
+    region = QRegion(QRect(QPoint(0, 0), client));
   if (OnPaint) OnPaint(this);
   {
     QPainter p(&FBackBuffer);
@@ -77,7 +76,7 @@ QImage TWideEditor::RenderImage() {
   if (FBackBuffer.width() < client.width() || FBackBuffer.height() < client.height())
     FBackBuffer = QImage(client, QImage::Format_RGB32);
   for (int guard = 0; guard < 4 && CheckWrapWidth(); ++guard) UpdateVisible();
-  ParseThrough(std::min(FStrings->RowCount() - 1, FTopRow + FVisibleRows));
+  ParseForView(std::min(FStrings->RowCount() - 1, FTopRow + FVisibleRows));
   {
     QPainter p(&FBackBuffer);
     PaintArea(p, QRegion(QRect(QPoint(0, 0), client)));

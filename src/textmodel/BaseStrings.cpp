@@ -1608,4 +1608,100 @@ void TBaseStrings::RewrapDirty() {
   FWrapChanged = true;
 }
 
+void TBaseStrings::SetWrapWidthLater(int Columns) {
+  FWrapColumns = std::clamp(Columns, 20, 2500);
+  FWrapStamp.Valid = false;
+}
+
+int TBaseStrings::RewrapRows(int FirstRow, int LastRow) {
+  BeginUpdate();
+  const int n = RowCount();
+  int first = ClampRow(FirstRow);
+  while (first > 0 && FRows->Items(first - 1)->RowEnd == 1) --first;
+  int last = std::clamp(LastRow, first, n - 1);
+  while (last + 1 < n && FRows->Items(last)->RowEnd == 1) ++last;
+  const int rowsBelow = n - 1 - last;
+  int changedFirst = -1, changedLast = -1;
+  int i = first;
+  while (i < RowCount() - rowsBelow) {
+    // The line's rows i..k-1, joined.
+    const TLineAttr* head = FRows->Items(i);
+    const int offset = FRows->Offset(i);
+    int length = head->Length;
+    uint8_t end = head->RowEnd;
+    uint8_t changed = head->Changed;
+    int k = i + 1;
+    while (end == 1 && k < RowCount()) {
+      const TLineAttr* next = FRows->Items(k);
+      length += next->Length;
+      end = next->RowEnd;
+      changed |= next->Changed;
+      ++k;
+    }
+    // Broken again; the records are reused in place while the pieces match them.
+    bool differs = false;
+    int r = i, pos = offset, rest = length;
+    for (;;) {
+      const int keep = FindBreak(pos, rest);
+      const bool lastPiece = keep >= rest;
+      const int pieceLength = lastPiece ? rest : keep;
+      const uint8_t pieceEnd = lastPiece ? end : 1;
+      if (r < k) {
+        TLineAttr* row = FRows->Items(r);
+        if (row->Length != pieceLength || row->RowEnd != pieceEnd || FRows->Offset(r) != pos) {
+          differs = true;
+          row->Length = pieceLength;
+          row->RowEnd = pieceEnd;
+          FRows->SetOffset(r, pos);
+        }
+      } else {
+        differs = true;
+        TLineAttr piece;
+        piece.RowEnd = pieceEnd;
+        piece.Length = pieceLength;
+        piece.Changed = changed;
+        FRows->Insert(r, piece, pos);
+        ++k;
+      }
+      ++r;
+      if (lastPiece) break;
+      pos += keep;
+      rest -= keep;
+    }
+    if (r < k) {
+      differs = true;
+      FRows->Delete(r, k - r);
+    }
+    if (differs) {
+      for (int q = i; q < r; ++q) {
+        TLineAttr* row = FRows->Items(q);
+        row->Parsed = 0;
+        row->Dirty = 0;
+        row->Changed = changed;
+      }
+      if (r < RowCount()) FRows->Items(r)->Parsed = 0;
+      if (changedFirst < 0) changedFirst = i;
+      changedLast = r - 1;
+    }
+    i = r;
+  }
+  const int after = i;
+  if (changedFirst >= 0) {
+    FWrapStamp.Valid = false;
+    RecomputePoints();
+    if (FUpdateCount == 1) {
+      // Only the re-wrapped rows are dirty, not those of the selection.
+      FDirtyFirst = changedFirst;
+      FDirtyLast = changedLast;
+    } else {
+      WidenDirty(changedFirst, changedLast);
+    }
+    if (OnRewrap) OnRewrap();
+    FWrapChanged = true;
+    if (RowCount() != n) DoMarkChange();
+  }
+  EndUpdate();
+  return after;
+}
+
 }  // namespace qarvin

@@ -203,6 +203,13 @@ class TBaseStrings {
   }
   void RewrapAll();
   void RewrapDirty();
+  // Re-wrapping in parts, for a window that is being resized: the width is stored at once and the lines
+  // follow a few at a time, those on screen first. Until a line is re-wrapped it keeps its old rows.
+  void SetWrapWidthLater(int Columns);
+  // Re-wraps the logical lines that hold rows FirstRow..LastRow at the current width, inside one update.
+  // A line whose rows change gets them unparsed, and so does the row after it. Returns the row after the
+  // last line re-wrapped.
+  int RewrapRows(int FirstRow, int LastRow);
 
   // ---- sharing one document between two views: each drops its own object and adopts the given one
   std::shared_ptr<TStrBufList> Buffer() const { return FBuffer; }

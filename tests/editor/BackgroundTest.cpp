@@ -197,3 +197,70 @@ TEST_F(BackgroundTest, WordsOnAVeryLongLineAreTheWholeLinesWords) {
 
 }  // namespace
 }  // namespace qarvin
+
+namespace qarvin {
+namespace {
+
+struct TRowShape {
+  int Offset, Length, End;
+  bool operator==(const TRowShape&) const = default;
+};
+
+std::vector<TRowShape> Shapes(TBaseStrings& s, int from, int to) {
+  std::vector<TRowShape> out;
+  for (int r = from; r < to && r < s.RowCount(); ++r) out.push_back({s.RowOffset(r), s.RowAttr(r)->Length, s.RowAttr(r)->RowEnd});
+  return out;
+}
+
+// Narrowing a window-wrapped document: the rows on screen are right at the next paint, the rest of the
+// document follows from the event loop, and it all ends as a wrap of the whole text at the new width.
+TEST_F(BackgroundTest, ResizingAWindowWrappedDocumentRewrapsTheScreenFirst) {
+  std::u16string text;
+  for (int i = 0; i < 4000; ++i)
+    text += (i % 5 == 0) ? u"int longer line that goes on and on, well past the narrow window width " + std::u16string(i % 40, u'x') + u"\n"
+                         : u"int x; /* short */\n";
+  SetText(text);
+  E().SetFileType(&FType);
+  E().SetWrapMode(2);
+  ASSERT_TRUE(RunUntilIdle());
+  E().SetTopRow(E().Strings().RowCount() / 2);
+  const int topOffset = M().RowOffset(E().TopRow());
+  const int rowsBefore = M().RowCount();
+
+  E().resize(360, E().height());
+  const QImage img = E().RenderImage();
+  const int columns = E().WindowWrapColumns();
+  ASSERT_LT(columns, 60);
+  // The reference: the same text wrapped whole at that width.
+  TWideEditor ref;
+  ref.resize(640, 400);
+  ref.SetText(text);
+  ref.SetFileType(&FType);
+  ref.SetWrapColumn(columns);
+  ref.SetWrapMode(1);
+  ref.ParseThrough(ref.Strings().RowCount() - 1);
+  TBaseStrings& r = ref.Strings();
+  const int refTop = ref.Strings().PosToPoint(topOffset).Row;
+  EXPECT_EQ(Shapes(M(), E().TopRow(), E().TopRow() + E().VisibleRows()),
+            Shapes(r, refTop, refTop + E().VisibleRows()))
+      << "the rows on screen are the new width's";
+  EXPECT_EQ(M().RowOffset(E().TopRow()), topOffset) << "the top row keeps its text";
+  EXPECT_TRUE(E().BackgroundWorkPending());
+  EXPECT_NE(M().RowCount(), r.RowCount()) << "the rest is left for the event loop";
+  EXPECT_NE(M().RowCount(), rowsBefore);
+
+  // An edit at the top meanwhile, made in both.
+  Select(0, 0);
+  Type(QStringLiteral("/*"));
+  ref.SetSelStart(0);
+  ref.SetSelText(u"/*");
+  ASSERT_TRUE(RunUntilIdle());
+  ref.ParseThrough(r.RowCount() - 1);
+  ASSERT_EQ(M().RowCount(), r.RowCount());
+  EXPECT_TRUE(Shapes(M(), 0, M().RowCount()) == Shapes(r, 0, r.RowCount()));
+  for (int row = 0; row < r.RowCount(); ++row)
+    ASSERT_TRUE(M().RowStates().Get(M().RowAttr(row)->State) == r.RowStates().Get(r.RowAttr(row)->State)) << row;
+}
+
+}  // namespace
+}  // namespace qarvin
