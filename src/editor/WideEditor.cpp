@@ -559,7 +559,6 @@ void TWideEditor::RewrapInParts(int columns) {
   FRewrapAboveEnd = lineStart;
   FRewrapBelowStart = end;
   FRewrapRowCount = s.RowCount();
-  FLineCacheRow = -1;
   UpdateGutter();
   if (columns < FVisibleCols) FLeftPixel = 0;
   UpdateScrollBars();
@@ -596,7 +595,6 @@ void TWideEditor::RewrapSlice() {
   }
   FInRewrapSlice = false;
   FRewrapRowCount = s.RowCount();
-  FLineCacheRow = -1;
   FTopRow = RowAtOffset(topOffset);
   UpdateGutter();
   UpdateScrollBars();
