@@ -7,6 +7,7 @@
 #include "editor/ModelAccess.h"
 #include "editor/WideEditor.h"
 #include "text/CharClass.h"
+#include "text/TabStop.h"
 
 namespace qarvin {
 
@@ -301,13 +302,13 @@ void TWideEditor::ClearUndo() { FStrings->ClearUndo(); }
 std::u16string TWideEditor::ConvertTabs(const std::u16string& row, bool toTabs) const {
   TFontObj& font = FStrings->FontObj();
   const int cw = FCharWidth;
-  const int t = std::max(1, static_cast<int>(FOptions.TabWidth)) * cw;
+  const int tabColumns = static_cast<int>(FOptions.TabWidth);
   std::u16string spaced;
   spaced.reserve(row.size());
   int x = 0;
   for (char16_t c : row) {
     if (c == u'\t') {
-      const int w = t - x % t;
+      const int w = TabWidthAt(x, tabColumns, cw);
       spaced.append(static_cast<size_t>(w / cw), u' ');
       x += w;
     } else {
@@ -323,12 +324,13 @@ std::u16string TWideEditor::ConvertTabs(const std::u16string& row, bool toTabs) 
   for (size_t i = 0; i < spaced.size(); ++i) {
     const char16_t c = spaced[i];
     if (c == u' ') {
-      const size_t n = static_cast<size_t>((t - x % t) / cw);
+      const int w = TabWidthAt(x, tabColumns, cw);
+      const size_t n = static_cast<size_t>(w / cw);
       bool all = n > 0 && i + n <= spaced.size();
       for (size_t k = 0; all && k < n; ++k) all = spaced[i + k] == u' ';
       if (all) {
         out.push_back(u'\t');
-        x += t - x % t;
+        x += w;
         i += n - 1;
         continue;
       }

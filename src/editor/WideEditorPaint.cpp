@@ -12,6 +12,7 @@
 #include "editor/ModelAccess.h"
 #include "editor/WideEditor.h"
 #include "syntax/StringParser.h"
+#include "text/TabStop.h"
 
 namespace qarvin {
 
@@ -329,7 +330,7 @@ void TWideEditor::PaintRow(QPainter& p, int row, int y, bool caretLine) {
   // Widths first: the tab rule depends on the pen position.
   if (static_cast<int>(FWidths.size()) < len + 1) FWidths.resize(static_cast<size_t>(len + 1) * 2);
   TFontObj& font = s.FontObj();
-  const int t = std::max(1, WrapTabWidth(s)) * cell;
+  const int tabColumns = WrapTabWidth(s);
   const int limit = FVisibleCols * cell + FLeftPixel;
   int visibleEnd = len;
   {
@@ -337,8 +338,7 @@ void TWideEditor::PaintRow(QPainter& p, int row, int y, bool caretLine) {
     for (int i = 0; i < len; ++i) {
       int w;
       if (chars[i] == u'\t') {
-        w = t - (px % t);
-        if (w < cell) w += t;
+        w = TabWidthAt(px, tabColumns, cell);
       } else {
         w = font.CharWidth(chars[i]);
       }

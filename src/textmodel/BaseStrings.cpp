@@ -1651,7 +1651,7 @@ int TBaseStrings::RewrapRows(int FirstRow, int LastRow) {
         if (row->Length != pieceLength || row->RowEnd != pieceEnd || FRows->Offset(r) != pos) {
           differs = true;
           row->Length = pieceLength;
-          row->RowEnd = pieceEnd;
+          FRows->SetRowEnd(r, pieceEnd);  // through the list, so that the line index follows
           FRows->SetOffset(r, pos);
         }
       } else {

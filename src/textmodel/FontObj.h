@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "text/TabStop.h"
+
 namespace qarvin {
 
 // Measures characters in the editor font. The GUI implements it over its font metrics; tests use fakes.
@@ -43,13 +45,7 @@ class TFontObj {
   // wrap width without measuring them.
   static constexpr int MaxCharWidth = 255;
   // Width of a TAB whose left edge is at pixel X of its row.
-  int TabWidthAt(int X, int TabColumns) const {
-    int t = FHalfWidth * TabColumns;
-    if (t <= 0) return FHalfWidth;
-    int w = t - X % t;
-    if (w < FHalfWidth) w += t;
-    return w;
-  }
+  int TabWidthAt(int X, int TabColumns) const { return qarvin::TabWidthAt(X, TabColumns, FHalfWidth); }
 
  private:
   int Measure(char16_t Ch);
