@@ -64,7 +64,7 @@ app_pid=$!
 
 window=""
 for _ in $(seq 300); do
-  window=$(xdotool search --onlyvisible --name "big.c - Qarvin v3" 2>/dev/null | head -1 || true)
+  window=$(xdotool search --onlyvisible --name "big.c - Qarvin" 2>/dev/null | head -1 || true)
   [ -n "$window" ] && break
   sleep 0.1
 done

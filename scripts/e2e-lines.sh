@@ -64,7 +64,7 @@ app_pid=$!
 window=""
 # Reading and wrapping two million lines takes a while in a sanitizer build.
 for _ in $(seq 1200); do
-  window=$(xdotool search --onlyvisible --name "big.txt - Qarvin v3" 2>/dev/null | head -1 || true)
+  window=$(xdotool search --onlyvisible --name "big.txt - Qarvin" 2>/dev/null | head -1 || true)
   [ -n "$window" ] && break
   sleep 0.1
 done

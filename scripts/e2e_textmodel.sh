@@ -52,7 +52,7 @@ start() {
   app_pid=$!
   window=""
   for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name "$name - Qarvin v3" 2>/dev/null | head -1 || true)
+    window=$(xdotool search --onlyvisible --name "$name - Qarvin" 2>/dev/null | head -1 || true)
     [ -n "$window" ] && break
     sleep 0.1
   done
