@@ -833,33 +833,7 @@ bool TBaseStrings::BackSpace() {
         break;
       }
     }
-    TUndoData rec;
-    if (n > 0) {
-      try {
-        RecordOld(rec, FCaretPos, n);
-        if (!Room(0, 0, rec)) n = 0;
-      } catch (const std::bad_alloc&) {
-        FLastError = TEditError::OutOfMemory;
-        n = 0;
-      }
-    }
-    if (n == 0) {
-      FCaretPos = before;
-      RecomputePoints();
-      return FLastError == TEditError::None;
-    }
-    BeginUpdate();
-    int rows = RowCount();
-    rec.OldAnchor = rec.OldCaret = before;
-    rec.NewAnchor = rec.NewCaret = FCaretPos;
-    rec.NewLength = 0;
-    rec.LineBreakBefore = rec.LineBreakAfter = FLineBreak;
-    DeleteSelection(false);
-    PushUndo(std::move(rec));
-    RewrapDirty();
-    if (RowCount() != rows) DoMarkChange();
-    EndUpdate();
-    return true;
+    return DeleteAtCaret(before, n);
   });
 }
 
@@ -889,35 +863,42 @@ bool TBaseStrings::DeleteChar() {
         break;
       }
     }
-    TUndoData rec;
-    if (n > 0) {
-      try {
-        RecordOld(rec, before, n);
-        if (!Room(0, 0, rec)) n = 0;
-      } catch (const std::bad_alloc&) {
-        FLastError = TEditError::OutOfMemory;
-        n = 0;
-      }
-    }
-    if (n == 0) {
-      FCaretPos = before;
-      RecomputePoints();
-      return FLastError == TEditError::None;
-    }
-    BeginUpdate();
-    int rows = RowCount();
-    rec.OldAnchor = rec.OldCaret = before;
-    // The caret after a redo is where the character was (not one past it, where nothing is left).
-    rec.NewAnchor = rec.NewCaret = before;
-    rec.NewLength = 0;
-    rec.LineBreakBefore = rec.LineBreakAfter = FLineBreak;
-    DeleteSelection(false);
-    PushUndo(std::move(rec));
-    RewrapDirty();
-    if (RowCount() != rows) DoMarkChange();
-    EndUpdate();
-    return true;
+    return DeleteAtCaret(before, n);
   });
+}
+
+bool TBaseStrings::DeleteAtCaret(int Before, int N) {
+  // The characters lie between Before (still the anchor) and the caret, on either side of it.
+  const int start = std::min(Before, FCaretPos);
+  TUndoData rec;
+  if (N > 0) {
+    try {
+      RecordOld(rec, start, N);
+      if (!Room(0, 0, rec)) N = 0;
+    } catch (const std::bad_alloc&) {
+      FLastError = TEditError::OutOfMemory;
+      N = 0;
+    }
+  }
+  if (N == 0) {
+    FCaretPos = Before;
+    RecomputePoints();
+    return FLastError == TEditError::None;
+  }
+  BeginUpdate();
+  int rows = RowCount();
+  rec.OldAnchor = rec.OldCaret = Before;
+  // The caret after a redo is where the characters were (after Delete, not one past them, where
+  // nothing is left).
+  rec.NewAnchor = rec.NewCaret = start;
+  rec.NewLength = 0;
+  rec.LineBreakBefore = rec.LineBreakAfter = FLineBreak;
+  DeleteSelection(false);
+  PushUndo(std::move(rec));
+  RewrapDirty();
+  if (RowCount() != rows) DoMarkChange();
+  EndUpdate();
+  return true;
 }
 
 bool TBaseStrings::OverwriteChar(char16_t Ch) {

@@ -263,6 +263,9 @@ class TBaseStrings {
   // Marked comes from TakeReplacedMarks(Pos, Pos + Len).
   void ReplaceSpan(int Pos, int Len, std::u16string_view S, const std::vector<int>& Marked);
   // Runs one edit: whatever allocation fails before the edit changes anything is reported, not thrown.
+  // One undo step deleting the N characters that BackSpace or DeleteChar walked the caret over from
+  // Before; with N = 0 the caret goes back to Before.
+  bool DeleteAtCaret(int Before, int N);
   template <class TStep>
   bool Edit(TStep&& Step) {
     FLastError = TEditError::None;
