@@ -4,48 +4,10 @@
 # the comment again, moves a word left on a very long last line and types there, saves and checks the
 # bytes on disk. Screenshots of each step go to $build/e2e-large/.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-cd "$here"
-
-build=${QARVIN_TEST_BUILD:-build/test}
-program="$build/src/shell/qarvin"
-if [ ! -x "$program" ]; then
-  echo "e2e-large: $program not built; skipped" >&2
-  exit 0
-fi
-for tool in Xvfb xdotool import python3; do
-  command -v "$tool" >/dev/null || { echo "e2e-large: $tool missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
-done
-
+. "$(dirname "$0")/e2e-lib.sh"
+e2e_begin e2e-large Xvfb xdotool import python3
 shots="$build/e2e-large"
 mkdir -p "$shots"
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A private home and XDG folders: the run reads and writes nothing of the user's.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-
-display=99
-while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
-for _ in $(seq 300); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-if ! xdotool getdisplaygeometry >/dev/null 2>&1; then
-  echo "e2e-large: the virtual X server did not start" >&2
-  cat "$work/xvfb.log" >&2
-  exit 1
-fi
 
 # 300 000 lines of C, then one line of 200 000 characters of words, without a final line end; and the
 # bytes expected after the edits: "/**/" at the very start, "X" before the last word.
@@ -58,7 +20,6 @@ open(sys.argv[1], "w").write(lines + last)
 open(sys.argv[2], "w").write("/**/" + lines + last[:-5] + "Xomega")
 EOF
 
-unset QT_QPA_PLATFORM
 ASAN_OPTIONS=detect_leaks=0 "$program" "$work/big.c" >"$work/app.log" 2>&1 &
 app_pid=$!
 

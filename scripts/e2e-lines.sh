@@ -4,42 +4,8 @@
 # of the end and the top of the document, with their logical line numbers in the left bar, are left in
 # the build folder (e2e-lines-end.png, e2e-lines-top.png).
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-cd "$here"
-
-build=${QARVIN_TEST_BUILD:-build/test}
-program="$build/src/shell/qarvin"
-if [ ! -x "$program" ]; then
-  echo "e2e-lines: $program not built; skipped" >&2
-  exit 0
-fi
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "e2e-lines: $tool missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-display=99
-while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-
-# A private home and XDG folders, so that nothing of the user's settings takes part.
-export HOME="$work/home"
-export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+. "$(dirname "$0")/e2e-lib.sh"
+e2e_begin e2e-lines Xvfb xdotool
 
 file="$work/big.txt"
 seq 1 2000000 | sed 's/^/line /' >"$file"
@@ -57,7 +23,6 @@ shot() {
   echo "e2e-lines: screenshot $1 shows nothing" >&2
 }
 
-unset QT_QPA_PLATFORM
 ASAN_OPTIONS=detect_leaks=0 "$program" "$file" >"$work/app.log" 2>&1 &
 app_pid=$!
 

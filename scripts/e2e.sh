@@ -2,46 +2,9 @@
 # End to end: starts the real program under a virtual X server with a private home and XDG folders,
 # drives it with xdotool and checks the bytes on disk.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-cd "$here"
+. "$(dirname "$0")/e2e-lib.sh"
+e2e_begin e2e Xvfb xdotool iconv
 
-build=${QARVIN_TEST_BUILD:-build/test}
-program="$here/$build/src/shell/qarvin"
-if [ ! -x "$program" ]; then
-  echo "e2e: $program not built; skipped" >&2
-  exit 0
-fi
-for tool in Xvfb xdotool iconv; do
-  command -v "$tool" >/dev/null || { echo "e2e: $tool missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A private user: nothing of the real home is read or written, and the single-instance lock and
-# socket live in a runtime folder of our own.
-export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config"
-export XDG_STATE_HOME="$work/home/.local/state" XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-
-# A free display number: the first without a lock file.
-# Xvfb picks a free display itself and writes its number: no race with other runs on the machine.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-display=$(tr -d '[:space:]' <"$work/display")
-[ -n "$display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$display"
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-
-unset QT_QPA_PLATFORM
 # The leak checker would report the X libraries' process-lifetime allocations; these runs test behaviour.
 export ASAN_OPTIONS=detect_leaks=0
 

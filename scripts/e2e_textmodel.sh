@@ -6,43 +6,10 @@
 #  - box typing over the first rows, its undo (the file comes back byte for byte) and its redo.
 # Screenshots of the box edit are left in the build folder.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-cd "$here"
-
-build=${QARVIN_TEST_BUILD:-build/test}
-program="$build/src/shell/qarvin"
-if [ ! -x "$program" ]; then
-  echo "e2e: $program not built; skipped" >&2
-  exit 0
-fi
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "e2e: $tool missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
-done
+. "$(dirname "$0")/e2e-lib.sh"
+e2e_begin e2e Xvfb xdotool
 shots="$here/$build/e2e-textmodel"
 mkdir -p "$shots"
-
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-
-display=99
-while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-unset QT_QPA_PLATFORM
 
 # Starts the program on $1 and waits for its window.
 start() {

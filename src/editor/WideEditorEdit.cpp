@@ -11,12 +11,6 @@
 
 namespace qarvin {
 
-namespace {
-
-bool IsIndentChar(char16_t c) { return c == u'\t' || c == u' ' || c == u'\u3000'; }
-
-}  // namespace
-
 // ---------------------------------------------------------------- reading
 
 int TWideEditor::SelStart() const { return FStrings->AnchorPos(); }
