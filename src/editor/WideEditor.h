@@ -114,6 +114,8 @@ class TWideEditor : public QAbstractScrollArea {
   // Fills the control with a document (not an edit: no undo, not modified) and sets its read-only
   // state; SetText keeps the state it has.
   bool LoadText(const std::u16string& s, bool readOnly);
+  // The same, taking the text over (see TBaseStrings::LoadTextFrom): for files just read.
+  bool LoadTextFrom(std::u16string&& s, bool readOnly);
   bool SetText(const std::u16string& s) { return LoadText(s, ReadOnly()); }
   void SetBoxSelMode(bool on);
   void SelectAll();
@@ -224,6 +226,8 @@ class TWideEditor : public QAbstractScrollArea {
   bool focusNextPrevChild(bool next) override { return false; }
 
  private:
+  // Fills the document through Load (one of the model's loads) without raising edit events.
+  bool Fill(const std::function<bool()>& load);
   friend class TEditorTestAccess;
 
   // model events

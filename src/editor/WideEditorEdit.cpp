@@ -79,12 +79,20 @@ void TWideEditor::SetSelTextBox(const std::u16string& s) {
 void TWideEditor::InsertChar(char16_t ch) { SetSelText(std::u16string(1, ch)); }
 
 bool TWideEditor::LoadText(const std::u16string& s, bool readOnly) {
+  return Fill([&] { return FStrings->LoadText(s, readOnly); });
+}
+
+bool TWideEditor::LoadTextFrom(std::u16string&& s, bool readOnly) {
+  return Fill([&] { return FStrings->LoadTextFrom(std::move(s), readOnly); });
+}
+
+bool TWideEditor::Fill(const std::function<bool()>& load) {
   // Filling a document is not an edit: no change events, no undo, not modified.
   auto saveText = FStrings->OnTextChange;
   auto saveModify = FStrings->OnModify;
   FStrings->OnTextChange = nullptr;
   FStrings->OnModify = nullptr;
-  const bool loaded = FStrings->LoadText(s, readOnly);
+  const bool loaded = load();
   FStrings->OnTextChange = saveText;
   FStrings->OnModify = saveModify;
   if (!loaded) return false;

@@ -151,9 +151,9 @@ TWideEditor* TNewEdit::ReloadDocument(int tabIndex, std::int32_t codePage) {
     return nullptr;
   }
   TWideEditor* editor = doc->Editor();
-  editor->SetReadOnly(false);
   doc->JournalOff = true;
-  editor->SetText(rec.Text);
+  const bool loadedEmpty = rec.Text.empty();
+  editor->LoadTextFrom(std::move(rec.Text), false);
   doc->JournalOff = false;
   doc->DropJournal();
   editor->ClearUndo();
@@ -162,7 +162,7 @@ TWideEditor* TNewEdit::ReloadDocument(int tabIndex, std::int32_t codePage) {
   editor->TimeStamp = rec.TimeStamp;
   doc->DiskState = identity;
   doc->Damaged = rec.Damaged;
-  doc->LoadedEmpty = rec.Text.empty() && identity.Size > 0;
+  doc->LoadedEmpty = loadedEmpty && identity.Size > 0;
   editor->ResetModified();
   TFileInfoRec only;
   only.Path = U16(doc->FileName);
@@ -250,10 +250,10 @@ TWideEditor* TNewEdit::OpenDocument(const TFileInfoRec& info, bool useRetCode) {
   TWideEditor* editor = doc->Editor();
   doc->Untitled = false;
   doc->FileName = path;
-  editor->SetReadOnly(false);
   // The loaded text is the journal's base, not an edit of it.
   doc->JournalOff = true;
-  editor->SetText(rec.Text);
+  const bool loadedEmpty = rec.Text.empty();
+  editor->LoadTextFrom(std::move(rec.Text), false);
   doc->JournalOff = false;
   doc->DropJournal();
   editor->ClearUndo();
@@ -264,7 +264,7 @@ TWideEditor* TNewEdit::OpenDocument(const TFileInfoRec& info, bool useRetCode) {
   editor->TimeStamp = rec.TimeStamp;
   doc->DiskState = identity;
   doc->Damaged = rec.Damaged;
-  doc->LoadedEmpty = rec.Text.empty() && identity.Size > 0;
+  doc->LoadedEmpty = loadedEmpty && identity.Size > 0;
   editor->ResetModified();
   // A reused untitled tab takes the setting as a new one would.
   doc->BackupInterval = static_cast<std::uint8_t>(TSettings::ReadSaveOptions(FForm.Settings()).EditorBackupInterval());

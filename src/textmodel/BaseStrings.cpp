@@ -1,5 +1,8 @@
 #include "textmodel/BaseStrings.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -58,6 +61,32 @@ size_t ConvertInto(std::u16string_view S, char16_t* Dest) {
     Dest[o++] = LF;
     i = (j + 1 < n && s[j + 1] == LF) ? j + 2 : j + 1;
   }
+  return o;
+}
+
+// ConvertInto for a text that is handed over: copied a block at a time, and every whole page of S that
+// has been copied goes back to the system at once, so the text and its copy never both exist in full.
+// S is cleared afterwards.
+size_t ConvertConsuming(std::u16string& S, char16_t* Dest) {
+  constexpr size_t kBlock = size_t{1} << 21;  // characters
+  const char16_t* s = S.data();
+  const size_t n = S.size();
+  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  uintptr_t released = (reinterpret_cast<uintptr_t>(s) + page - 1) & ~(page - 1);
+  size_t o = 0;
+  for (size_t at = 0; at < n;) {
+    size_t end = std::min(n, at + kBlock);
+    // A CR LF pair is never split between two blocks (it would become two line ends).
+    if (end < n && s[end - 1] == CR && s[end] == LF) ++end;
+    o += ConvertInto(std::u16string_view(s + at, end - at), Dest + o);
+    at = end;
+    const uintptr_t copied = reinterpret_cast<uintptr_t>(s + at) & ~(page - 1);
+    if (copied > released) {
+      ::madvise(reinterpret_cast<void*>(released), copied - released, MADV_DONTNEED);
+      released = copied;
+    }
+  }
+  std::u16string().swap(S);
   return o;
 }
 
@@ -662,7 +691,9 @@ bool TBaseStrings::ReplaceRange(std::u16string_view S, int Pos, int Len) {
   });
 }
 
-bool TBaseStrings::SetText(std::u16string_view S) {
+bool TBaseStrings::SetText(std::u16string_view S) { return SetTextFrom(S, nullptr); }
+
+bool TBaseStrings::SetTextFrom(std::u16string_view S, std::u16string* Consumed) {
   if (FReadOnly) return false;
   FLastError = TEditError::None;
   // Line-end conversion only shortens the text: count what it saves only when the input is too long.
@@ -700,7 +731,7 @@ bool TBaseStrings::SetText(std::u16string_view S) {
 
   // Straight into the buffer: the converted text is written once, and the rows are built wrapped in one
   // pass, instead of an insertion followed by a second full pass of the re-wrap.
-  FBuffer->EndReplaceAll(static_cast<int>(ConvertInto(S, dest)));
+  FBuffer->EndReplaceAll(static_cast<int>(Consumed ? ConvertConsuming(*Consumed, dest) : ConvertInto(S, dest)));
   if (OnEdit && TextLength() > 0) OnEdit(0, 0, std::u16string_view(CharPtr(0, TextLength()), static_cast<size_t>(TextLength())));
   if (TextLength() > 0) {
     if (!BuildRowsFromBuffer()) {
@@ -733,10 +764,14 @@ bool TBaseStrings::SetText(std::u16string_view S) {
   return true;
 }
 
-bool TBaseStrings::LoadText(std::u16string_view S, bool ReadOnly) {
+bool TBaseStrings::LoadText(std::u16string_view S, bool ReadOnly) { return Load(S, nullptr, ReadOnly); }
+
+bool TBaseStrings::LoadTextFrom(std::u16string&& S, bool ReadOnly) { return Load(S, &S, ReadOnly); }
+
+bool TBaseStrings::Load(std::u16string_view S, std::u16string* Consumed, bool ReadOnly) {
   bool wasReadOnly = FReadOnly;
   FReadOnly = false;
-  if (!SetText(S)) {
+  if (!SetTextFrom(S, Consumed)) {
     FReadOnly = wasReadOnly;
     return false;
   }

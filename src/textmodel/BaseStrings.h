@@ -129,6 +129,9 @@ class TBaseStrings {
   // marks the text unmodified at the save point, then takes the new read-only state. (SetText is an edit
   // and does nothing on a read-only model, so setting the text before the flag would keep the old text.)
   bool LoadText(std::u16string_view S, bool ReadOnly);
+  // The same, taking S over: its memory goes back to the system as it is copied in, so that a large
+  // loaded file is never held twice. S is empty afterwards, unless nothing was loaded.
+  bool LoadTextFrom(std::u16string&& S, bool ReadOnly);
   bool BackSpace();
   bool DeleteChar();
   bool OverwriteChar(char16_t Ch);
@@ -266,6 +269,9 @@ class TBaseStrings {
   // One undo step deleting the N characters that BackSpace or DeleteChar walked the caret over from
   // Before; with N = 0 the caret goes back to Before.
   bool DeleteAtCaret(int Before, int N);
+  // SetText and the loads; Consumed, when given, is the string S views, released as it is copied.
+  bool SetTextFrom(std::u16string_view S, std::u16string* Consumed);
+  bool Load(std::u16string_view S, std::u16string* Consumed, bool ReadOnly);
   template <class TStep>
   bool Edit(TStep&& Step) {
     FLastError = TEditError::None;

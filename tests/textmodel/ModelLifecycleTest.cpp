@@ -108,6 +108,37 @@ TEST_F(ModelLifecycle, WrappedLoadMatchesARewrapOfTheSameRows) {
   EXPECT_EQ(test::Rows(m), test::Rows(fresh));
 }
 
+// A text handed over is copied in blocks while its memory is given back; the result must be exactly
+// what a load of a copy gives, also where a CR LF pair straddles two blocks.
+TEST(LoadTextFrom, TakesTheTextOverAndLoadsWhatLoadTextLoads) {
+  const struct {
+    const char* name;
+    std::u16string unit;
+    size_t repeat;
+  } cases[] = {
+      // Period 3: the 2^21st character, the last of the first block, is a CR followed by its LF.
+      {"CR LF across blocks", u"a\r\n", 1500000},
+      {"lone CRs and LFs", u"ab\rcd\nef\r\n", 500000},
+      {"short", u"x\r\ny", 1},
+      {"empty", u"", 1},
+  };
+  for (const auto& c : cases) {
+    std::u16string text;
+    for (size_t i = 0; i < c.repeat; ++i) text += c.unit;
+    TBaseStrings copied, taken;
+    ASSERT_TRUE(copied.LoadText(text, false)) << c.name;
+    std::u16string handed = text;
+    ASSERT_TRUE(taken.LoadTextFrom(std::move(handed), true)) << c.name;
+    EXPECT_TRUE(handed.empty()) << c.name;
+    EXPECT_TRUE(taken.GetText() == copied.GetText()) << c.name;
+    EXPECT_EQ(taken.RowCount(), copied.RowCount()) << c.name;
+    EXPECT_EQ(taken.LineBreak(), copied.LineBreak()) << c.name;
+    EXPECT_TRUE(taken.ReadOnly()) << c.name;
+    EXPECT_FALSE(taken.Modified()) << c.name;
+    EXPECT_EQ(test::CheckInvariants(taken), "") << c.name;
+  }
+}
+
 TEST_F(ModelLifecycle, LoadingReplacesTheTextWhateverTheReadOnlyStateWas) {
   struct Case {
     bool before, after;
