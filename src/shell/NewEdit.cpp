@@ -19,6 +19,26 @@ namespace {
 
 std::u16string U16(const QString& s) { return s.toStdU16String(); }
 
+// Puts a file just read into its document: the text (taken over), encoding, line ends and what the disk
+// held, with no undo, no journal entry and not modified. The document is left editable.
+void Fill(TExChildForm& doc, TLoadRec& rec, const TFileIdentity& identity, std::int32_t retCode) {
+  TWideEditor* editor = doc.Editor();
+  // The loaded text is the journal's base, not an edit of it.
+  doc.JournalOff = true;
+  const bool loadedEmpty = rec.Text.empty();
+  editor->LoadTextFrom(std::move(rec.Text), false);
+  doc.JournalOff = false;
+  doc.DropJournal();
+  editor->ClearUndo();
+  doc.CodePage = rec.CodePage;
+  doc.RetCode = retCode;
+  editor->TimeStamp = rec.TimeStamp;
+  doc.DiskState = identity;
+  doc.Damaged = rec.Damaged;
+  doc.LoadedEmpty = loadedEmpty && identity.Size > 0;
+  editor->ResetModified();
+}
+
 bool IsExistingFile(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
 }  // namespace
@@ -151,19 +171,7 @@ TWideEditor* TNewEdit::ReloadDocument(int tabIndex, std::int32_t codePage) {
     return nullptr;
   }
   TWideEditor* editor = doc->Editor();
-  doc->JournalOff = true;
-  const bool loadedEmpty = rec.Text.empty();
-  editor->LoadTextFrom(std::move(rec.Text), false);
-  doc->JournalOff = false;
-  doc->DropJournal();
-  editor->ClearUndo();
-  doc->CodePage = rec.CodePage;
-  doc->RetCode = rec.RetCode;
-  editor->TimeStamp = rec.TimeStamp;
-  doc->DiskState = identity;
-  doc->Damaged = rec.Damaged;
-  doc->LoadedEmpty = loadedEmpty && identity.Size > 0;
-  editor->ResetModified();
+  Fill(*doc, rec, identity, rec.RetCode);
   TFileInfoRec only;
   only.Path = U16(doc->FileName);
   RestorePosition(*doc, only);
@@ -250,22 +258,9 @@ TWideEditor* TNewEdit::OpenDocument(const TFileInfoRec& info, bool useRetCode) {
   TWideEditor* editor = doc->Editor();
   doc->Untitled = false;
   doc->FileName = path;
-  // The loaded text is the journal's base, not an edit of it.
-  doc->JournalOff = true;
-  const bool loadedEmpty = rec.Text.empty();
-  editor->LoadTextFrom(std::move(rec.Text), false);
-  doc->JournalOff = false;
-  doc->DropJournal();
-  editor->ClearUndo();
+  Fill(*doc, rec, identity, useRetCode ? info.RetCode : rec.RetCode);
   editor->SetReadOnly(rec.ReadOnly || info.ReadOnly);
-  doc->CodePage = rec.CodePage;
-  doc->RetCode = useRetCode ? info.RetCode : rec.RetCode;
   editor->Hidden = rec.Hidden;
-  editor->TimeStamp = rec.TimeStamp;
-  doc->DiskState = identity;
-  doc->Damaged = rec.Damaged;
-  doc->LoadedEmpty = loadedEmpty && identity.Size > 0;
-  editor->ResetModified();
   // A reused untitled tab takes the setting as a new one would.
   doc->BackupInterval = static_cast<std::uint8_t>(TSettings::ReadSaveOptions(FForm.Settings()).EditorBackupInterval());
   doc->BackupCounter = 0;

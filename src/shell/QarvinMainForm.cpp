@@ -696,6 +696,15 @@ void TQarvinMainForm::closeEvent(QCloseEvent* e) {
 
 // ---- status bar --------------------------------------------------------------------------------
 
+// The encoding or line ends the next save writes, chosen from the status bar; a binary document has none.
+void TQarvinMainForm::ChangeFormat(const std::function<void(TExChildForm&)>& change) {
+  if (TExChildForm* doc = ActiveDocument(); doc && !doc->Binary()) {
+    change(*doc);
+    if (doc->Journal) doc->Journal->RecordHeader(HeaderOf(*doc));
+  }
+  UpdateStatus();
+}
+
 void TQarvinMainForm::BuildStatusBar() {
   auto item = [this](const char* name, bool permanent) {
     auto* label = new QLabel(this);
@@ -725,13 +734,7 @@ void TQarvinMainForm::BuildStatusBar() {
     QAction* a = codePages->addAction(Q(CodePageLabel(id)));
     a->setCheckable(true);
     a->setData(id);
-    connect(a, &QAction::triggered, this, [this, id] {
-      if (TExChildForm* doc = ActiveDocument(); doc && !doc->Binary()) {
-        doc->CodePage = id;
-        if (doc->Journal) doc->Journal->RecordHeader(HeaderOf(*doc));
-      }
-      UpdateStatus();
-    });
+    connect(a, &QAction::triggered, this, [this, id] { ChangeFormat([id](TExChildForm& doc) { doc.CodePage = id; }); });
   }
   QMenu* retCodes = menuItem("ItemRetCode");
   const char16_t* names[] = {u"CRLF (Windows)", u"CR (Old Macintosh)", u"LF (UNIX)"};
@@ -739,13 +742,7 @@ void TQarvinMainForm::BuildStatusBar() {
     QAction* a = retCodes->addAction(Q(names[rc]));
     a->setCheckable(true);
     a->setData(rc);
-    connect(a, &QAction::triggered, this, [this, rc] {
-      if (TExChildForm* doc = ActiveDocument(); doc && !doc->Binary()) {
-        doc->RetCode = rc;
-        if (doc->Journal) doc->Journal->RecordHeader(HeaderOf(*doc));
-      }
-      UpdateStatus();
-    });
+    connect(a, &QAction::triggered, this, [this, rc] { ChangeFormat([rc](TExChildForm& doc) { doc.RetCode = rc; }); });
   }
   QMenu* types = menuItem("ItemType");
   for (size_t i = 0; i < FFoundList.ProfileCount(); ++i) {

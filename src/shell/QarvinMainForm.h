@@ -118,6 +118,7 @@ class TQarvinMainForm : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  void ChangeFormat(const std::function<void(TExChildForm&)>& change);
   void LoadSettings();
   void LoadFileTypes();
   void BuildCommands();
