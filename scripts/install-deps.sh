@@ -8,14 +8,22 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev python3 perl
   # GUI toolkit and its script engine
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-declarative-dev libgl-dev
+  # the web preview of a split document
+  qt6-webengine-dev
   # core libraries
   libonig-dev libpugixml-dev zlib1g-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # fonts, virtual display and input for end-to-end runs
   fonts-ipafont-gothic xvfb xauth xdotool imagemagick
+  # a real Japanese input method for the end-to-end runs, with its own session bus
+  fcitx5 fcitx5-mozc fcitx5-frontend-qt6 dbus dbus-x11
+  # checks the desktop entry the install step writes
+  desktop-file-utils
   # converters the benchmarks compare against
   nkf
+  # the editor the start-up and open benchmarks compare against
+  featherpad
 )
 
 missing=()
