@@ -16,6 +16,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # fonts, virtual display and input for end-to-end runs
   fonts-ipafont-gothic xvfb xauth xdotool imagemagick
+  # the desktop icons the toolbars use
+  adwaita-icon-theme
   # a real Japanese input method for the end-to-end runs, with its own session bus
   fcitx5 fcitx5-mozc fcitx5-frontend-qt6 dbus dbus-x11
   # checks the desktop entry the install step writes

@@ -112,6 +112,7 @@ TQarvinMainForm::TQarvinMainForm(const TDataFolders& folders, QWidget* parent)
 
   BuildCommands();
   BuildMenus();
+  BuildToolBars();
   ApplyKeys();
   BuildStatusBar();
   qApp->installEventFilter(this);

@@ -21,6 +21,7 @@ class QAction;
 class QLabel;
 class QMdiArea;
 class QMenu;
+class QToolBar;
 class QToolButton;
 
 namespace qarvin {
@@ -54,6 +55,8 @@ class TQarvinMainForm : public QMainWindow {
   // map of the settings is applied to the commands present when the form is built.
   void AddCommand(const char* name, std::function<void()> run, bool modalSafe = false);
   QAction* Action(std::string_view name) const;
+  // The toolbars of the settings file by their names ("File", "Edit", ...), or nullptr.
+  QToolBar* ToolBar(const char* name) const;
   // While set (and while any modal dialog is open) commands and hand-over requests wait.
   bool Modal() const;
   void SetModal(bool on) { FModal = on; }
@@ -123,6 +126,7 @@ class TQarvinMainForm : public QMainWindow {
   void LoadFileTypes();
   void BuildCommands();
   void BuildMenus();
+  void BuildToolBars();
   void ApplyKeys();
   void BuildStatusBar();
   void DocumentChanged();
@@ -145,6 +149,7 @@ class TQarvinMainForm : public QMainWindow {
   std::map<std::string, TCommand> FCommands;
   std::map<std::string, QAction*> FActions;
   QMenu* FWindowMenu = nullptr;
+  std::map<std::string, QToolBar*> FToolBars;
   std::map<std::string, QWidget*> FStatusItems;
   int FUntitledCounter = 1;
   bool FModal = false;

@@ -2,6 +2,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QToolBar>
 #include <QToolButton>
 #include <QThread>
 #include <QWheelEvent>
@@ -131,6 +132,43 @@ TEST_F(MainFormTest, KeysComeFromTheSettingsFileOnly) {
   FFolders.SettingsFile = FDir + "none/Setting.xml";
   TQarvinMainForm bare(FFolders);
   for (QAction* a : bare.actions()) EXPECT_TRUE(a->shortcuts().isEmpty()) << a->objectName().toStdString();
+}
+
+TEST_F(MainFormTest, ToolbarsAreBuiltFromTheSettingsFile) {
+  // The shipped file: buttons in its order with its separators, its hidden bars hidden, and commands
+  // this build does not perform yet greyed in their places.
+  {
+    TQarvinMainForm& form = Shown();
+    QToolBar* file = form.ToolBar("File");
+    ASSERT_NE(file, nullptr);
+    QStringList names;
+    for (QAction* a : file->actions()) names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    EXPECT_EQ(names.join(u' '), QStringLiteral("ActFileNew ActFileOpen ActFileSave ActFileSaveAll - ActPrint - ActClose"));
+    EXPECT_EQ(file->actions()[0], form.Action("ActFileNew"));
+    EXPECT_TRUE(file->actions()[0]->isEnabled());
+    EXPECT_FALSE(file->actions()[5]->isEnabled());
+    ASSERT_NE(form.ToolBar("Project"), nullptr);
+    EXPECT_FALSE(form.ToolBar("Project")->isVisible());
+    EXPECT_TRUE(form.ToolBar("Edit")->isVisible());
+    EXPECT_EQ(form.ToolBar("Menu"), nullptr);
+  }
+  // Another file: a bar with other buttons and one switched off.
+  FForm.reset();
+  std::string xml = Read(FFolders.SettingsFile);
+  const std::size_t from = xml.find("<Edit Parent=\"DockTop\"");
+  const std::size_t to = xml.find("</Edit>", from);
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  xml.replace(from, to + 7 - from, "<Edit Parent=\"DockTop\" Visible=\"False\"><Paste/><Separator/><Undo/></Edit>");
+  Write("data/XML/Setting.xml", xml);
+  TQarvinMainForm& form = Shown();
+  QToolBar* edit = form.ToolBar("Edit");
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(edit->actions().size(), 3);
+  EXPECT_EQ(edit->actions()[0], form.Action("ActPaste"));
+  EXPECT_TRUE(edit->actions()[1]->isSeparator());
+  EXPECT_EQ(edit->actions()[2], form.Action("ActUndo"));
+  EXPECT_FALSE(edit->isVisible());
 }
 
 TEST_F(MainFormTest, StatusBarShowsPositionCodeEncodingLineEndsAndMode) {
