@@ -23,7 +23,7 @@ packages=(
   # checks the desktop entry the install step writes
   desktop-file-utils
   # converters the benchmarks compare against
-  nkf ripgrep
+  nkf ripgrep icu-devtools
   # the editor the start-up and open benchmarks compare against
   featherpad
 )
