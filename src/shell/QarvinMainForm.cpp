@@ -217,7 +217,10 @@ bool TQarvinMainForm::WriteSettings() {
 
 void TQarvinMainForm::AddCommand(const char* name, std::function<void()> run, bool modalSafe) {
   FCommands[name] = TCommand{std::move(run), modalSafe};
-  if (FActions.count(name)) return;
+  if (auto it = FActions.find(name); it != FActions.end()) {
+    it->second->setEnabled(true);
+    return;
+  }
   const TCommandInfo* info = FindCommand(name);
   auto* action = new QAction(this);
   action->setObjectName(QString::fromLatin1(name));
@@ -344,45 +347,6 @@ void TQarvinMainForm::BuildCommands() {
   };
   AddCommand("ActTileVertical", [tile] { tile(true); });
   AddCommand("ActTileHorizontal", [tile] { tile(false); });
-}
-
-void TQarvinMainForm::BuildMenus() {
-  auto add = [this](QMenu* menu, const char* name) {
-    if (QAction* a = Action(name)) menu->addAction(a);
-  };
-  QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-  for (const char* n : {"ActFileNew", "ActFileOpen", "ActReload", "", "ActFileSave", "ActFileSaveAs", "ActFileSaveAll", "",
-                        "ActClose", "ActCloseAll", "ActLock", "ActClearLockAll", "", "ActExit"}) {
-    if (!*n) file->addSeparator();
-    else add(file, n);
-  }
-  QMenu* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
-  for (const char* n : {"ActUndo", "ActRedo", "", "ActCut", "ActCopy", "ActPaste", "", "ActSelectAll"}) {
-    if (!*n) edit->addSeparator();
-    else add(edit, n);
-  }
-  FWindowMenu = menuBar()->addMenu(QStringLiteral("ウィンドウ(&W)"));
-  connect(FWindowMenu, &QMenu::aboutToShow, this, [this] { FillWindowMenu(); });
-  FillWindowMenu();
-}
-
-void TQarvinMainForm::FillWindowMenu() {
-  FWindowMenu->clear();
-  for (const char* n : {"ActNextDoc", "ActPrevDoc", "", "ActMoveNext", "ActMovePrev", "ActMoveHead", "ActMoveEnd",
-                        "", "ActCascade", "ActTileHorizontal", "ActTileVertical"}) {
-    if (!*n) FWindowMenu->addSeparator();
-    else if (QAction* a = Action(n)) FWindowMenu->addAction(a);
-  }
-  // The document list: every document, the active one ticked.
-  FWindowMenu->addSeparator();
-  for (int i = 0; i < FTabs->Count(); ++i) {
-    QAction* a = FWindowMenu->addAction(FTabs->Document(i)->DisplayName());
-    a->setCheckable(true);
-    a->setChecked(i == FTabs->ActiveIndex());
-    connect(a, &QAction::triggered, this, [this, doc = FTabs->Document(i)] {
-      FTabs->SelectTab(FTabs->IndexOfDocument(doc));
-    });
-  }
 }
 
 void TQarvinMainForm::ApplyKeys() {

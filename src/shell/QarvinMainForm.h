@@ -125,7 +125,11 @@ class TQarvinMainForm : public QMainWindow {
   void LoadSettings();
   void LoadFileTypes();
   void BuildCommands();
+  void AddPlaceholders();
   void BuildMenus();
+  void FillTypeMenus();
+  void FillHistoryMenu();
+  void OpenFromHistory(const std::u16string& path);
   void BuildToolBars();
   void ApplyKeys();
   void BuildStatusBar();
@@ -149,6 +153,9 @@ class TQarvinMainForm : public QMainWindow {
   std::map<std::string, TCommand> FCommands;
   std::map<std::string, QAction*> FActions;
   QMenu* FWindowMenu = nullptr;
+  QMenu* FHistoryMenu = nullptr;
+  QMenu* FNewTypeMenu = nullptr;
+  QMenu* FTypeMenu = nullptr;
   std::map<std::string, QToolBar*> FToolBars;
   std::map<std::string, QWidget*> FStatusItems;
   int FUntitledCounter = 1;

@@ -84,14 +84,9 @@ void TQarvinMainForm::BuildToolBars() {
         bar->addSeparator();
         continue;
       }
+      // Every command has an action; one this build does not perform yet is greyed in its place.
       QAction* action = Action(entry->Name);
-      if (!action) {
-        // A command that this build does not perform yet keeps its place, greyed.
-        action = new QAction(Q(entry->Caption), bar);
-        action->setObjectName(QString::fromLatin1(entry->Name.data(), static_cast<qsizetype>(entry->Name.size())));
-        action->setStatusTip(Q(entry->Hint));
-        action->setEnabled(false);
-      }
+      if (!action) continue;
       if (action->icon().isNull()) action->setIcon(CommandIcon(entry->Name));
       // A button without a picture reads as the caption without its accelerator.
       if (action->icon().isNull()) action->setIconText(Q(entry->Hint));

@@ -2,11 +2,16 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QThread>
 #include <QWheelEvent>
+#include <set>
 #include <stdexcept>
+
+#include "settings/CommandList.h"
+#include "settings/Settings.h"
 
 #include "ShellFixture.h"
 
@@ -169,6 +174,86 @@ TEST_F(MainFormTest, ToolbarsAreBuiltFromTheSettingsFile) {
   EXPECT_TRUE(edit->actions()[1]->isSeparator());
   EXPECT_EQ(edit->actions()[2], form.Action("ActUndo"));
   EXPECT_FALSE(edit->isVisible());
+}
+
+namespace {
+void CollectMenu(QMenu* menu, std::set<QString>& names) {
+  for (QAction* a : menu->actions()) {
+    if (a->menu()) {
+      // A submenu that a command carries is named after it.
+      if (a->menu()->objectName().startsWith(u"Menu")) names.insert(QStringLiteral("Act") + a->menu()->objectName().mid(4));
+      CollectMenu(a->menu(), names);
+    } else if (!a->objectName().isEmpty()) names.insert(a->objectName());
+  }
+}
+}  // namespace
+
+TEST_F(MainFormTest, EveryCommandHasAnActionAndTheMenuBarReachesAllButTheOtherCategories) {
+  TQarvinMainForm& form = Shown();
+  std::set<QString> inMenus;
+  QStringList titles;
+  for (QAction* a : form.menuBar()->actions()) {
+    titles << a->text();
+    if (a->menu()) CollectMenu(a->menu(), inMenus);
+  }
+  EXPECT_EQ(titles.join(u' '), QStringLiteral("ファイル(&F) 編集(&E) 検索(&S) 表示(&V) マクロ(&M) ツール(&T) "
+                                              "ウィンドウ(&W) プロジェクト(&P) ヘルプ(&H)"));
+  for (const TCommandInfo& info : CommandList()) {
+    const std::string name(info.Name);
+    SCOPED_TRACE(name);
+    QAction* a = form.Action(name);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(), QString::fromStdU16String(std::u16string(info.Caption)));
+    // A command this build does not perform is shown greyed and does nothing when run by name.
+    if (!form.HasCommand(name)) {
+      EXPECT_FALSE(a->isEnabled());
+      EXPECT_FALSE(form.Execute(name));
+    }
+    const bool other = info.Category == u"その他" || info.Category == u"その他２";
+    EXPECT_EQ(inMenus.count(a->objectName()) > 0, !other);
+  }
+  ASSERT_EQ(Tabs().Count(), 1);
+
+  // A command added later takes over its greyed action, with the key the settings gave it.
+  QAction* find = form.Action("ActFind");
+  const QList<QKeySequence> keys = find->shortcuts();
+  int runs = 0;
+  form.AddCommand("ActFind", [&runs] { ++runs; });
+  EXPECT_EQ(form.Action("ActFind"), find);
+  EXPECT_TRUE(find->isEnabled());
+  EXPECT_EQ(find->shortcuts(), keys);
+  find->trigger();
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(MainFormTest, TheFileHistoryMenuOpensItsEntriesAndOffersToDropAMissingOne) {
+  const std::string kept = Write("kept.txt", "kept\n");
+  TQarvinMainForm& form = Shown();
+  TSettings::AddFileHistory(form.Settings(), QString::fromStdString(FDir + "gone.txt").toStdU16String());
+  TSettings::AddFileHistory(form.Settings(), QString::fromStdString(kept).toStdU16String());
+  QMenu* history = form.findChild<QMenu*>(QStringLiteral("MenuFileHistory"));
+  ASSERT_NE(history, nullptr);
+  emit history->aboutToShow();
+  QList<QAction*> entries = history->actions();
+  ASSERT_EQ(entries.size(), 4);  // two paths, a separator, the clear command
+  EXPECT_EQ(entries[3], form.Action("ActClearHistory"));
+  EXPECT_TRUE(entries[3]->isEnabled());
+
+  entries[0]->trigger();
+  EXPECT_EQ(ActiveName(), QStringLiteral("kept.txt"));
+  // A missing file: the question, and No keeps the entry.
+  FDialogs.Expect(u"ファイルが見つかりません。", TModalResult::No);
+  entries[1]->trigger();
+  ASSERT_EQ(FDialogs.Asked().size(), 1u);
+  EXPECT_EQ(FDialogs.Asked()[0].Heading, u"ファイルが見つかりません。");
+  EXPECT_EQ(TSettings::ReadFileHistory(form.Settings()).size(), 2u);
+  FDialogs.Expect(u"ファイルが見つかりません。", TModalResult::Yes);
+  entries[1]->trigger();
+  EXPECT_EQ(TSettings::ReadFileHistory(form.Settings()).size(), 1u);
+
+  EXPECT_TRUE(form.Execute("ActClearHistory"));
+  EXPECT_TRUE(TSettings::ReadFileHistory(form.Settings()).empty());
+  EXPECT_FALSE(form.Action("ActClearHistory")->isEnabled());
 }
 
 TEST_F(MainFormTest, StatusBarShowsPositionCodeEncodingLineEndsAndMode) {
