@@ -167,6 +167,10 @@ void TQarvinMainForm::BuildMenus() {
   fill(help, {"-", "ActAbout"});
 
   FillTypeMenus();
+  FillFontMenu();
+  // Check marks are brought up to date as any menu opens.
+  for (QAction* a : menuBar()->actions())
+    if (a->menu()) connect(a->menu(), &QMenu::aboutToShow, this, [this] { UpdateChecks(); });
 }
 
 void TQarvinMainForm::FillWindowMenu() {

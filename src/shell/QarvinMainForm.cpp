@@ -111,6 +111,7 @@ TQarvinMainForm::TQarvinMainForm(const TDataFolders& folders, QWidget* parent)
   };
 
   BuildCommands();
+  BuildShellCommands();
   BuildMenus();
   BuildToolBars();
   ApplyKeys();
@@ -275,12 +276,6 @@ void TQarvinMainForm::BuildCommands() {
     if (QFileInfo(doc->FileName).isFile() && !ReloadPrompt(*doc, codePage)) return;
     TNewEdit(*this).ReloadDocument(FTabs->ActiveIndex(), codePage);
   });
-  AddCommand("ActFileSave", [this] { SaveDocument(FTabs->ActiveIndex()); });
-  AddCommand("ActFileSaveAs", [this] { SaveDocumentAs(FTabs->ActiveIndex(), true); });
-  AddCommand("ActFileSaveAll", [this] {
-    for (int i = 0; i < FTabs->Count(); ++i)
-      if (FTabs->Editor(i)->Modified() && !SaveDocument(i)) break;
-  });
   AddCommand("ActClose", [this] { CloseDocument(FTabs->ActiveIndex()); });
   AddCommand("ActCloseAll", [this] { CloseAll(true); });
   AddCommand("ActExit", [this] { close(); });
@@ -297,7 +292,6 @@ void TQarvinMainForm::BuildCommands() {
   AddCommand("ActUndo", editor([](TWideEditor& e) { e.Undo(); }));
   AddCommand("ActRedo", editor([](TWideEditor& e) { e.Redo(); }));
   AddCommand("ActCut", editor([](TWideEditor& e) { e.CutToClipboard(); }));
-  AddCommand("ActCopy", editor([](TWideEditor& e) { e.CopyToClipboard(); }), true);
   AddCommand("ActPaste", editor([](TWideEditor& e) { e.PasteFromClipboard(); }));
   AddCommand("ActSelectAll", editor([](TWideEditor& e) { e.SelectAll(); }));
   AddCommand("ActNextDoc", [this] { NextDoc(1); });

@@ -18,6 +18,7 @@
 #include "settings/Settings.h"
 
 class QAction;
+class QDialog;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -91,6 +92,12 @@ class TQarvinMainForm : public QMainWindow {
   // Replaces the reload dialog (tests): the encoding to read with; false = cancelled.
   std::function<bool(TExChildForm& doc, std::int32_t& codePage)> ReloadAsk;
 
+  // Replaces showing the file-property dialog (tests look at it instead).
+  std::function<void(QDialog& dialog)> FilePropertyShown;
+  // The enabled states of the edit commands (they follow the focused editor) and the check marks.
+  void UpdateActions();
+  void UpdateChecks();
+
   // The status bar's items, by their names ("ItemNum", "ItemCode", ...).
   QWidget* StatusItem(const char* name) const;
   void UpdateStatus();
@@ -126,6 +133,10 @@ class TQarvinMainForm : public QMainWindow {
   void LoadFileTypes();
   void BuildCommands();
   void AddPlaceholders();
+  void BuildShellCommands();
+  void ShowFileProperty();
+  void ApplyFont(TWideEditor& e, const QString& face, double size);
+  void FillFontMenu();
   void BuildMenus();
   void FillTypeMenus();
   void FillHistoryMenu();

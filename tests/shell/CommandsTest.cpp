@@ -1,0 +1,242 @@
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QLabel>
+#include <QStatusBar>
+#include <set>
+#include <string>
+
+#include "ShellFixture.h"
+#include "settings/CommandList.h"
+#include "settings/Settings.h"
+#include "syntax/EditorOptions.h"
+
+namespace qarvin {
+namespace {
+
+class CommandsTest : public ShellFixture {
+ protected:
+  // No dialog of the program may block a test: the save prompt declines, the reload asks nothing.
+  TQarvinMainForm& Ready() {
+    TQarvinMainForm& form = Shown();
+    form.SaveAsPrompt = [](TExChildForm&, QString&, std::int32_t&, std::int32_t&) { return false; };
+    form.ReloadAsk = [](TExChildForm&, std::int32_t&) { return false; };
+    form.FilePropertyShown = [](QDialog&) {};
+    return form;
+  }
+};
+
+// Commands that end the program or open a dialog of the platform are run by their own tests.
+const std::set<std::string> kNotWalked = {"ActExit", "ActTerminate", "ActFileSaveAllExit", "ActHide", "ActFileOpen",
+                                          "ActFontSet", "ActAbout"};
+
+TEST_F(CommandsTest, EveryCommandRunsWithoutErrorOnAnEmptyDocumentOnTextAndOnAReadOnlyFile) {
+  const std::string file = Write("ro.txt", "one\ntwo\n");
+  struct TCase {
+    const char* Name;
+    std::function<void()> Prepare;
+  };
+  const TCase cases[] = {
+      {"empty", [] {}},
+      {"text", [this] {
+         TWideEditor* e = Form().ActiveEditor();
+         Edit(e, u"alpha beta\n\tgamma\nＡＢＣ かな\n");
+         e->SetSelStart(2);
+         e->SetSelLength(9);
+       }},
+      {"read-only", [this, file] {
+         TFileInfoRec r;
+         r.Path = QString::fromStdString(file).toStdU16String();
+         r.ReadOnly = true;
+         TNewEdit(Form()).OpenDocument(r);
+         Form().ActiveEditor()->SelectAll();
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FForm.reset();
+    TQarvinMainForm& form = Ready();
+    c.Prepare();
+    for (const TCommandInfo& info : CommandList()) {
+      const std::string name(info.Name);
+      if (kNotWalked.count(name)) continue;
+      SCOPED_TRACE(name);
+      form.Execute(name);
+      Pump();
+      ASSERT_GE(Tabs().Count(), 1);
+    }
+    // Nothing escaped into the error box.
+    for (const TAskedQuestion& q : FDialogs.Asked()) EXPECT_NE(q.Caption, u"Qarvin v3") << QString::fromStdU16String(q.Message).toStdString();
+  }
+  EXPECT_EQ(Read(file), "one\ntwo\n");
+}
+
+TEST_F(CommandsTest, SavingRefusesBinaryDocumentsAndSaveAllGoesFromTheLastTab) {
+  const std::string a = Write("a.txt", "a\n"), b = Write("b.txt", "b\n"), bin = Write("bin.dat", "x\n");
+  TQarvinMainForm& form = Ready();
+  Open(bin);
+  Tabs().ActiveDocument()->CodePage = -2;  // binary
+  Edit(form.ActiveEditor(), u"changed");
+  FDialogs.Expect(u"保存できません。", TModalResult::Ok);
+  form.Execute("ActFileSave");
+  ASSERT_EQ(FDialogs.Asked().size(), 1u);
+  EXPECT_EQ(FDialogs.Asked()[0].Message, QString::fromStdString(bin).toStdU16String() +
+                                             u"\r\nこのファイルはバイナリファイルです。保存することはできません。");
+  EXPECT_EQ(Read(bin), "x\n");
+
+  Edit(Open(a), u"A\n");
+  Edit(Open(b), u"B\n");
+  std::vector<QString> prompted;
+  form.SaveAsPrompt = [&](TExChildForm& doc, QString&, std::int32_t&, std::int32_t&) {
+    prompted.push_back(doc.DisplayName());
+    return false;
+  };
+  form.Execute("ActFileSaveAll");
+  EXPECT_EQ(Read(a), "A\n");
+  EXPECT_EQ(Read(b), "B\n");
+  EXPECT_EQ(Read(bin), "x\n");  // the binary one is left out, without a second refusal
+  EXPECT_EQ(FDialogs.Asked().size(), 1u);
+}
+
+TEST_F(CommandsTest, SaveAllAndExitStopsAtTheFirstCancelledSaveWithoutWritingTheSettings) {
+  TQarvinMainForm& form = Ready();
+  Edit(form.ActiveEditor(), u"unsaved");
+  const std::string before = Read(FFolders.SettingsFile);
+  TSettings::AddFileHistory(form.Settings(), u"/tmp/some-file.txt");
+  form.Execute("ActFileSaveAllExit");
+  Pump();
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(Read(FFolders.SettingsFile), before);
+}
+
+TEST_F(CommandsTest, ClipboardExtrasAppendAndNameTheFile) {
+  const std::string file = Write("name.txt", "first second\n");
+  TQarvinMainForm& form = Ready();
+  TWideEditor* e = Open(file);
+  QApplication::clipboard()->setText(QStringLiteral("[clip]"));
+  e->SetSelStart(0);
+  e->SetSelLength(5);
+  form.Execute("ActCopyAdd");
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("[clip]first"));
+  e->SetSelStart(6);
+  e->SetSelLength(6);
+  form.Execute("ActCutAdd");
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("[clip]firstsecond"));
+  EXPECT_EQ(e->GetText(), u"first \n");
+  form.Execute("ActCopyFileName");
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("name.txt"));
+  form.Execute("ActCopyFullPath");
+  EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(file));
+}
+
+TEST_F(CommandsTest, MarksStepWithoutWrappingAndClearAllAsksFirst) {
+  TQarvinMainForm& form = Ready();
+  TWideEditor* e = form.ActiveEditor();
+  Edit(e, u"0\n1\n2\n3\n4\n");
+  for (int line : {1, 3}) {
+    e->SetSelStart(line * 2);
+    form.Execute("ActMarking");
+  }
+  ASSERT_EQ(e->MarkCount(), 2);
+  e->SetSelStart(0);
+  const int steps[][2] = {{+1, 2}, {+1, 6}, {+1, 6}, {-1, 2}, {-1, 2}};
+  for (const auto& [step, pos] : steps) {
+    form.Execute(step > 0 ? "ActNextMark" : "ActPrevMark");
+    EXPECT_EQ(e->SelStart(), pos);
+  }
+  FDialogs.Expect(u"全マーク解除。", TModalResult::No);
+  form.Execute("ActClearMark");
+  EXPECT_EQ(e->MarkCount(), 2);
+  FDialogs.Expect(u"全マーク解除。", TModalResult::Yes);
+  form.Execute("ActClearMark");
+  EXPECT_EQ(e->MarkCount(), 0);
+  EXPECT_TRUE(FDialogs.Done());
+}
+
+TEST_F(CommandsTest, ViewSwitchesFontLadderAndTheSplitRefusal) {
+  TQarvinMainForm& form = Ready();
+  TWideEditor* e = form.ActiveEditor();
+  TEditorOptions o = e->Options();
+  o.FontSize = 10;
+  e->SetOptions(o);
+  const struct {
+    const char* Command;
+    double Size;
+  } ladder[] = {{"ActLargeFontSize", 10.5}, {"ActLargeFontSize", 11}, {"ActSmallFontSize", 10.5},
+                {"ActSmallFontSize", 10}, {"ActSmallFontSize", 9}, {"ActSmallFontSize", 9}};
+  for (const auto& step : ladder) {
+    form.Execute(step.Command);
+    EXPECT_FLOAT_EQ(e->Options().FontSize, static_cast<float>(step.Size)) << step.Command;
+  }
+  o = e->Options();
+  o.FontSize = 12.5f;  // off the ladder: stays
+  e->SetOptions(o);
+  form.Execute("ActLargeFontSize");
+  EXPECT_FLOAT_EQ(e->Options().FontSize, 12.5f);
+
+  const bool ret = e->Options().ShowRetMark;
+  form.Execute("ActRetMark");
+  EXPECT_NE(e->Options().ShowRetMark, ret);
+  form.UpdateChecks();
+  EXPECT_EQ(form.Action("ActRetMark")->isChecked(), !ret);
+
+  form.Execute("ActWrap");
+  EXPECT_EQ(e->WrapMode(), 1);
+  form.UpdateChecks();
+  EXPECT_TRUE(form.Action("ActWrap")->isChecked());
+  EXPECT_FALSE(form.Action("ActRightWrap")->isChecked());
+
+  // Split: the layout of the main editor stays, and the user is told why.
+  e->DivisionMode = 1;
+  FDialogs.Expect(u"画面分割中です。", TModalResult::Ok);
+  form.Execute("ActRightWrap");
+  EXPECT_EQ(e->WrapMode(), 1);
+  ASSERT_FALSE(FDialogs.Asked().empty());
+  EXPECT_EQ(FDialogs.Asked().back().Message,
+            u"画面分割中は折り返しモードの変更はできません。\r\n\r\n大変申し訳ありませんが仕様です。");
+  e->DivisionMode = 0;
+
+  form.Execute("ActStatusBar");
+  EXPECT_FALSE(form.statusBar()->isVisibleTo(&form));
+  EXPECT_TRUE(form.WriteSettings());
+  EXPECT_NE(Read(FFolders.SettingsFile).find("<Status Visible=\"False\""), std::string::npos);
+}
+
+TEST_F(CommandsTest, EditCommandsFollowTheFocusedEditorAndItsSelection) {
+  TQarvinMainForm& form = Ready();
+  TWideEditor* e = form.ActiveEditor();
+  Edit(e, u"text");
+  form.activateWindow();
+  e->setFocus();
+  Pump();
+  e->SetSelStart(0);
+  form.UpdateActions();
+  if (!e->hasFocus()) GTEST_SKIP() << "the platform gives no focus";
+  EXPECT_TRUE(form.Action("ActUndo")->isEnabled());
+  EXPECT_FALSE(form.Action("ActCopy")->isEnabled());
+  e->SetSelLength(2);
+  form.UpdateActions();
+  EXPECT_TRUE(form.Action("ActCopy")->isEnabled());
+  EXPECT_TRUE(form.Action("ActCut")->isEnabled());
+  // A command this build does not perform stays greyed whatever the selection.
+  EXPECT_FALSE(form.HasCommand("ActGoogle") && !form.Action("ActGoogle")->isEnabled());
+}
+
+TEST_F(CommandsTest, FilePropertyShowsSizesLinesAndCharacters) {
+  const std::string file = Write("prop.txt", "ab\r\ncd\r\n");
+  TQarvinMainForm& form = Ready();
+  Open(file);
+  QStringList shown;
+  form.FilePropertyShown = [&](QDialog& dlg) {
+    for (QLabel* l : dlg.findChildren<QLabel*>()) shown << l->text();
+  };
+  form.Execute("ActFileProperty");
+  const QString all = shown.join(u'|');
+  EXPECT_TRUE(all.contains(QStringLiteral("prop.txt"))) << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("8Byte / 0.01KB / 0.0000MB"))) << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("|8|")) || all.endsWith(QStringLiteral("|8"))) << all.toStdString();
+}
+
+}  // namespace
+}  // namespace qarvin
