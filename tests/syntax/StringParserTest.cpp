@@ -259,6 +259,31 @@ TEST(StringParserTest, KeywordPatternsOverlay) {
   EXPECT_EQ(ColumnAttrBuffer()[0].Fore, 0xABCDEFu);
 }
 
+// A pattern that could run over a line end (a negated class, a dot that takes line ends, blanks) colours
+// only what it matches inside one row: never the row below, however the pattern is written.
+TEST(StringParserTest, KeywordPatternsStayInsideTheirRow) {
+  struct {
+    const char16_t* Pattern;
+    const char16_t* Text;
+    const char* Kinds;
+  } cases[] = {
+      {u"\\[[^\\]]*\\]\\([^)]*\\)", u"a [b\nc](d) e\n[f](g)", "L_PL|LPPLP_L|KKKKKK"},
+      {u"x[^y]*", u"x1\nab\ny", "KK|LL|L"},
+      {u"(?m:a.*b)", u"a1\n2b\nab", "LL|DL|KK"},
+      {u"\\s+", u"a\n\n  b", "L||KKL"},
+  };
+  for (const auto& c : cases) {
+    TFoundation t;
+    TKeywordRec k;
+    k.Pattern = c.Pattern;
+    k.WholeWord = 0;
+    t.KeywordList.Add(k);
+    SCOPED_TRACE(c.Kinds);
+    Doc d(t, c.Text);
+    EXPECT_EQ(d.AllKinds(), c.Kinds);
+  }
+}
+
 // HTML with script regions handed to a linked type.
 struct Linked {
   TFoundation Html, Script;
