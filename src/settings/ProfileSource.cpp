@@ -37,6 +37,12 @@ bool Tokenize(std::string_view line, std::vector<TToken>& out, std::string& erro
         }
         if (d == '\\' && i < line.size()) {
           char e = line[i++];
+          // Any other escape is refused: a regular expression written with single backslashes would
+          // otherwise lose them silently and colour something else.
+          if (e != 't' && e != 'n' && e != '\\' && e != '"') {
+            error = std::string("unknown escape \\") + e + " (write \\\\ for a backslash)";
+            return false;
+          }
           t.Text.push_back(e == 't' ? '\t' : e == 'n' ? '\n' : e);
         } else {
           t.Text.push_back(d);

@@ -42,7 +42,9 @@ TEST(CommandList, HintsFollowTheCaptionRuleExceptTheListedOnes) {
   int differing = 0;
   for (const auto& c : CommandList()) {
     if (c.Hint != HintFromCaption(c.Caption)) ++differing;
-    if (auto it = exceptions.find(c.Name); it != exceptions.end()) EXPECT_EQ(c.Hint, it->second);
+    if (auto it = exceptions.find(c.Name); it != exceptions.end()) {
+      EXPECT_EQ(c.Hint, it->second);
+    }
   }
   EXPECT_EQ(differing, 38);  // the hints the command table lists as exceptions
   EXPECT_EQ(HintFromCaption(u"IEで印刷(&J)..."), u"IEで印刷");

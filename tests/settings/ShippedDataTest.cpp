@@ -103,8 +103,12 @@ TEST(ShippedProfiles, EveryTypeLoadsRoundTripsAndLinks) {
     source.ReserveList.BuildHash();  // as loading does
     EXPECT_EQ(WriteProfile(loaded), WriteProfile(source)) << EncodeUtf8(order[i]);
     for (size_t n = 0; n < 5; ++n)
-      if (!loaded.LinkNames[n].empty()) EXPECT_NE(loaded.LinkedTypes[n], nullptr) << EncodeUtf8(loaded.LinkNames[n]);
-    if (!loaded.Options.Extensions.empty()) EXPECT_FALSE(loaded.Options.DefaultExt.empty());
+      if (!loaded.LinkNames[n].empty()) {
+        EXPECT_NE(loaded.LinkedTypes[n], nullptr) << EncodeUtf8(loaded.LinkNames[n]);
+      }
+    if (!loaded.Options.Extensions.empty()) {
+      EXPECT_FALSE(loaded.Options.DefaultExt.empty());
+    }
   }
   const TFoundation* html = list.FindProfile(u"HTML");
   ASSERT_NE(html, nullptr);
@@ -189,7 +193,8 @@ TEST(ProfileSource, ReportsTheLineOfAMistake) {
       {"[nonsense]\n", "line 1: unknown section [nonsense]"},
       {"masks = *.x\n", "line 1: text outside a section"},
       {"[links]\n6 = \"<a\" \"</a>\" X\n", "line 2: links are numbered 1 to 5"},
-      {"[comments]\n\"/*\" \"*/\n", "line 2: unclosed quote"}};
+      {"[comments]\n\"/*\" \"*/\n", "line 2: unclosed quote"},
+      {"[patterns]\n\"\\[x\\]\" #0000FF none u\n", "line 2: unknown escape \\[ (write \\\\ for a backslash)"}};
   for (const auto& c : cases) {
     TFoundation t;
     std::string error;
