@@ -70,7 +70,8 @@ TResidentTray::TResidentTray(TQarvinMainForm& form)
   open->setObjectName(QStringLiteral("MenuResideOpen"));
   QMenu* history = FResideMenu->addMenu(QStringLiteral("ファイル履歴(&H)"));
   history->setObjectName(QStringLiteral("MenuResideHis"));
-  connect(history, &QMenu::aboutToShow, this, [this, history] { FillHistory(history); });
+  // Filled as the icon's menu opens, so that an empty history shows disabled.
+  connect(FResideMenu.get(), &QMenu::aboutToShow, this, [this, history] { FillHistory(history); });
   FResideMenu->addSeparator();
   QAction* terminate = FResideMenu->addAction(form.Action("ActTerminate")->text(), this,
                                               [this] { FForm.Execute("ActTerminate"); });

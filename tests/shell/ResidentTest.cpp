@@ -215,7 +215,8 @@ TEST_F(ResidentTest, TheResidentHistoryOpensAFileOrOffersToForgetAMissingOne) {
   ASSERT_EQ(Tray().Mode(), TMode::Resident);
 
   QMenu* history = Item(Tray().ResideMenu(), "MenuResideHis")->menu();
-  emit history->aboutToShow();
+  emit Tray().ResideMenu()->aboutToShow();
+  EXPECT_TRUE(history->isEnabled());
   ASSERT_EQ(history->actions().size(), 2);
   EXPECT_EQ(history->actions()[0]->text(), QStringLiteral("kept.txt / ") + QFileInfo(QString::fromStdString(kept)).absolutePath());
   history->actions()[0]->trigger();
@@ -224,12 +225,17 @@ TEST_F(ResidentTest, TheResidentHistoryOpensAFileOrOffersToForgetAMissingOne) {
   EXPECT_EQ(ActiveName(), QStringLiteral("kept.txt"));
 
   ASSERT_TRUE(Form().Execute("ActExit"));
-  emit history->aboutToShow();
+  emit Tray().ResideMenu()->aboutToShow();
   FDialogs.Expect(u"ファイルが見つかりません。", TModalResult::Yes);
   history->actions()[1]->trigger();
   EXPECT_TRUE(FDialogs.Done());
   EXPECT_EQ(TSettings::ReadFileHistory(Form().Settings()),
             std::vector<std::u16string>{QString::fromStdString(kept).toStdU16String()});
+
+  // An empty history is offered disabled.
+  TSettings::ClearFileHistory(Form().Settings());
+  emit Tray().ResideMenu()->aboutToShow();
+  EXPECT_FALSE(history->isEnabled());
 }
 
 TEST_F(ResidentTest, TheWindowComesBackWhereItWasClosed) {
