@@ -158,10 +158,13 @@ if ! cc -O1 -o "$work/trayhost" scripts/e2e-trayhost.c -lX11 2>"$work/cc.log"; t
   echo "e2e-tray: no C compiler or X11 headers: the tray icon was not tried on a real display" >&2
   exit 1
 fi
-"$work/trayhost" >"$work/tray.log" 2>&1 &
-host_pid=$!
-for _ in $(seq 50); do grep -q '^ready' "$work/tray.log" && break; sleep 0.1; done
-grep -q '^ready' "$work/tray.log" || fail "the notification area did not start: $(cat "$work/tray.log")"
+start_host() {
+  "$work/trayhost" >"$work/tray.log" 2>&1 &
+  host_pid=$!
+  for _ in $(seq 50); do grep -q '^ready' "$work/tray.log" && break; sleep 0.1; done
+  grep -q '^ready' "$work/tray.log" || fail "the notification area did not start: $(cat "$work/tray.log")"
+}
+start_host
 
 # docked N: waits for the N-th docking and puts the pointer on that icon.
 docked() {
@@ -205,19 +208,43 @@ xdotool key ctrl+s
 printf 'tray\nkept' >"$work/expected"
 expect_bytes "$work/d1/b.txt" "$work/expected"
 # Hidden again, a left click on the icon brings it back too.
-xdotool key alt+f
-sleep 0.3
-xdotool key i
-no_window "b.txt"
+hide() {
+  xdotool key alt+f
+  sleep 0.3
+  xdotool key i
+  no_window "b.txt"
+}
+hide
 docked 2
 xdotool click 1
 window "b.txt - Qarvin" >/dev/null
 undocked 2
+# And so does a second start without arguments.
+hide
+docked 3
+(cd "$work/d1" && "$program") >"$work/second.log" 2>&1 || fail "the second start failed: $(cat "$work/second.log")"
+window "b.txt - Qarvin" >/dev/null
+undocked 3
+echo "e2e-tray: Hide put the icon in the notification area; its menu, a click and a second start showed the unsaved text again"
+
+# 5b. The notification area ends while the window is hidden with unsaved text: the window comes back.
+xdotool key ctrl+End
+xdotool type --delay 60 '!'
+hide
+docked 4
+kill "$host_pid"
+wait "$host_pid" 2>/dev/null || true
+host_pid=""
+window "b.txt \* - Qarvin" >/dev/null
+xdotool key ctrl+s
+printf 'tray\nkept!' >"$work/expected"
+expect_bytes "$work/d1/b.txt" "$work/expected"
 xdotool key ctrl+q
 wait_exit
-echo "e2e-tray: Hide put the icon in the notification area; its menu and a click showed the unsaved text again"
+echo "e2e-tray: when the notification area ended, the hidden window came back with its unsaved text"
+start_host
 
-# 5b. Reside on: a close leaves the icon; a second start shows the window with its file; the icon's
+# 5c. Reside on: a close leaves the icon; a second start shows the window with its file; the icon's
 # terminate ends the program.
 sed -i 's/Reside Reside="False"/Reside Reside="True"/' "$settings"
 start "$work/d1" b.txt
@@ -225,7 +252,7 @@ window "b.txt - Qarvin" >/dev/null
 xdotool key ctrl+q
 no_window "Qarvin"
 still_running
-docked 3
+docked 1
 xdotool click 3
 sleep 0.7
 shot e2e-tray-reside-menu.png
@@ -233,13 +260,13 @@ xdotool key Escape
 printf 'second\n' >"$work/d1/c.txt"
 (cd "$work/d1" && "$program" c.txt) >"$work/second.log" 2>&1 || fail "the second start failed: $(cat "$work/second.log")"
 window "c.txt - Qarvin" >/dev/null
-undocked 3
+undocked 1
 xdotool key ctrl+q
 no_window "Qarvin"
-docked 4
+docked 2
 xdotool click 3
 sleep 0.7
 xdotool key y  # 常駐せず終了(&Y)
 wait_exit
-undocked 4
+undocked 2
 echo "e2e-tray: Reside kept the program in the notification area, a second start showed it, terminate ended it"
