@@ -173,6 +173,24 @@ TEST_F(ResidentTest, ACancelledTerminateLeavesTheNextCloseResident) {
   EXPECT_TRUE(FDialogs.Done());
 }
 
+TEST_F(ResidentTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheCloseStillCompletes) {
+  Write("blocker", "a file where a folder should be");
+  FFolders.SettingsFile = FDir + "blocker/XML/Setting.xml";
+  for (bool reside : {false, true}) {
+    SCOPED_TRACE(reside ? "resident" : "ending");
+    const size_t before = FDialogs.Asked().size();
+    Start(true, reside);
+    Unsaved("a.txt");
+    FDialogs.Expect(u"変更あり。", TModalResult::No);
+    Form().close();
+    ASSERT_EQ(FDialogs.Asked().size(), before + 2);
+    EXPECT_EQ(FDialogs.Asked().back().Type, TMsgDlgType::Error);
+    EXPECT_NE(FDialogs.Asked().back().Message.find(u"設定ファイルを書き込めませんでした。"), std::u16string::npos);
+    EXPECT_FALSE(Form().isVisible());
+    EXPECT_EQ(Tray().Mode(), reside ? TMode::Resident : TMode::Shown);
+  }
+}
+
 TEST_F(ResidentTest, AResidentProgramComesBackFromTheIconOrASecondStart) {
   Start(true, true);
   Form().showMaximized();
