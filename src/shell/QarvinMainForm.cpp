@@ -40,6 +40,8 @@
 #include "shell/ExChildForm.h"
 #include "shell/ExTabCtrl.h"
 #include "shell/NewEdit.h"
+#include "shell/ResidentTray.h"
+#include "shell/WindowPlacement.h"
 #include "syntax/Foundation.h"
 
 namespace qarvin {
@@ -111,6 +113,7 @@ TQarvinMainForm::TQarvinMainForm(const TDataFolders& folders, QWidget* parent)
   };
 
   BuildCommands();
+  FResident = new TResidentTray(*this);
   BuildShellCommands();
   BuildMenus();
   BuildToolBars();
@@ -186,20 +189,26 @@ bool TQarvinMainForm::ReloadPrompt(TExChildForm& doc, std::int32_t& codePage) {
 }
 
 void TQarvinMainForm::PlaceWindow() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  const QRect work = primary ? primary->availableGeometry() : QRect(0, 0, 1024, 768);
   const TWindowPlacement placement = FSettings.Active() ? TSettings::ReadWindow(FSettings) : TWindowPlacement{};
   const TRect r = TSettings::WindowRect({work.left(), work.top(), work.width(), work.height()}, placement);
-  QRect wanted(r.Left, r.Top, std::max(200, r.Width), std::max(150, r.Height));
-  if (!work.intersects(wanted)) wanted.moveTopLeft(work.topLeft());
-  setGeometry(wanted.intersected(work.adjusted(-50, -50, 50, 50)));
+  QList<QRect> workAreas;
+  int primaryIndex = 0;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    if (screen == primary) primaryIndex = static_cast<int>(workAreas.size());
+    workAreas.append(screen->availableGeometry());
+  }
+  if (workAreas.isEmpty()) workAreas.append(work);
+  setGeometry(FitWindowRect(QRect(r.Left, r.Top, r.Width, r.Height), workAreas, primaryIndex));
+  // Minimised at exit starts restored; maximised keeps the normal placement for un-maximising.
   if (placement.State == 2) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 bool TQarvinMainForm::WriteSettings() {
   if (FFolders.SettingsFile.empty()) return true;
   TShutdownState state;
-  state.Window.State = isMaximized() ? 2 : 0;
+  state.Window.State = StoredWindowState(windowState());
   const QRect r = normalGeometry();
   state.NormalRect = {r.left(), r.top(), r.width(), r.height()};
   try {
@@ -278,8 +287,6 @@ void TQarvinMainForm::BuildCommands() {
   });
   AddCommand("ActClose", [this] { CloseDocument(FTabs->ActiveIndex()); });
   AddCommand("ActCloseAll", [this] { CloseAll(true); });
-  AddCommand("ActExit", [this] { close(); });
-  AddCommand("ActTerminate", [this] { close(); });
   AddCommand("ActLock", [this] {
     const int i = FTabs->ActiveIndex();
     FTabs->SetLocked(i, !FTabs->Locked(i));
@@ -425,9 +432,7 @@ void TQarvinMainForm::ProcessQueue() {
     FQueue.pop_front();
     OpenFiles(ParseCommandLine(text));
   }
-  if (isMinimized()) showNormal();
-  raise();
-  activateWindow();
+  FResident->BringToFront();
 }
 
 void TQarvinMainForm::OpenFiles(const std::vector<TFileInfoRec>& requests) {
@@ -623,7 +628,10 @@ bool TQarvinMainForm::CloseAll(bool skipLocked) {
 
 void TQarvinMainForm::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
-  if (FShown) return;
+  if (FShown) {
+    FResident->Showing();
+    return;
+  }
   FShown = true;
   // The first showing: what the command line (or a second start meanwhile) asked for, else one
   // untitled document.
@@ -650,6 +658,12 @@ void TQarvinMainForm::closeEvent(QCloseEvent* e) {
   }
   // A settings file that cannot be written is reported; closing goes on.
   WriteSettings();
+  FClosing = false;
+  if (FResident->CloseToTray()) {
+    e->ignore();
+    return;
+  }
+  FClosing = true;
   e->accept();
 }
 

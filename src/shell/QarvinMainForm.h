@@ -29,6 +29,7 @@ namespace qarvin {
 
 class TExChildForm;
 class TExTabCtrl;
+class TResidentTray;
 class TWideEditor;
 
 // The main window: owns the documents (child windows in tabs), the settings document and the file
@@ -104,8 +105,10 @@ class TQarvinMainForm : public QMainWindow {
   void UpdateCaption();
   // The settings as they are written at close; false (and reported) when the file cannot be written.
   bool WriteSettings();
-  // Size, place and state from the settings, within the screen's work area.
+  // Size, place and state from the settings, within the work area of a screen that still exists.
   void PlaceWindow();
+  // Hiding to the notification area, staying resident after a close, and showing again.
+  TResidentTray& Resident() const { return *FResident; }
 
   // The folder of the recovery journals ($XDG_STATE_HOME/Qarvin v3/).
   const QString& JournalDir() const { return FJournalDir; }
@@ -178,6 +181,7 @@ class TQarvinMainForm : public QMainWindow {
   QString FJournalDir;
   std::size_t FMaxTextLength = TLoadRec{}.MaxLength;
   int FJournalSerial = 0;
+  TResidentTray* FResident = nullptr;
 };
 
 }  // namespace qarvin
