@@ -20,6 +20,7 @@ e2e_begin() {
     command -v "$tool" >/dev/null || { echo "$name: $tool missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
   done
 
+  e2e_name=$name
   work=$(mktemp -d)
   xvfb_pid=""
   app_pid=""
@@ -47,4 +48,70 @@ e2e_cleanup() {
   [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null || true
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
+}
+
+# ---- helpers every scenario uses
+
+fail() {
+  echo "$e2e_name: $*" >&2
+  cat "$work/app.log" >&2 2>/dev/null || true
+  exit 1
+}
+
+# start DIR ARGS...: the program started from DIR, in the background.
+start() {
+  local dir=$1
+  shift
+  mkdir -p "$dir"
+  (cd "$dir" && exec "$program" "$@") >"$work/app.log" 2>&1 &
+  app_pid=$!
+}
+
+# window TITLE: waits for a visible window whose title matches and focuses it.
+window() {
+  local w=""
+  for _ in $(seq 150); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [ -n "$w" ] && break
+    sleep 0.1
+  done
+  [ -n "$w" ] || fail "no window titled \"$1\""
+  xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowfocus "$w" 2>/dev/null || true
+  sleep 0.3
+  echo "$w"
+}
+
+# no_window TITLE: waits until no visible window has that title.
+no_window() {
+  for _ in $(seq 50); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  fail "a window titled \"$1\" is still shown"
+}
+
+# expect_bytes FILE EXPECTED: waits until FILE holds the bytes of EXPECTED.
+expect_bytes() {
+  for _ in $(seq 50); do
+    cmp -s "$1" "$2" && return 0
+    sleep 0.1
+  done
+  echo "expected:" >&2; od -An -c "$2" >&2
+  echo "got:" >&2; od -An -c "$1" >&2
+  fail "bytes of $1 differ"
+}
+
+# wait_exit: the program must end within thirty seconds (a sanitizer build on a busy machine is slow to tear down).
+wait_exit() {
+  for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app_pid" 2>/dev/null && fail "the editor did not end"
+  app_pid=""
+}
+
+# shot NAME: a screenshot of the whole screen in the build folder, kept as a test artefact.
+shot() {
+  command -v import >/dev/null || return 0
+  mkdir -p "$(dirname "$here/$build/$1")"
+  import -window root "$here/$build/$1" 2>/dev/null || true
+  echo "$e2e_name: screenshot in $build/$1"
 }

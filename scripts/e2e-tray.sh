@@ -11,74 +11,14 @@ export ASAN_OPTIONS=detect_leaks=0
 host_pid=""
 trap '[ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null; e2e_cleanup' EXIT
 
-fail() {
-  echo "e2e-tray: $*" >&2
-  cat "$work/app.log" >&2 2>/dev/null || true
-  exit 1
-}
-
-# start DIR ARGS...: the program started from DIR, in the background.
-start() {
-  local dir=$1
-  shift
-  mkdir -p "$dir"
-  (cd "$dir" && exec "$program" "$@") >"$work/app.log" 2>&1 &
-  app_pid=$!
-}
-
-# window TITLE: waits for a visible window whose title matches and focuses it.
-window() {
-  local w=""
-  for _ in $(seq 150); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$w" ] && break
-    sleep 0.1
-  done
-  [ -n "$w" ] || fail "no window titled \"$1\""
-  xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowfocus "$w" 2>/dev/null || true
-  sleep 0.3
-  echo "$w"
-}
-
-# no_window TITLE: waits until no visible window has that title.
-no_window() {
-  for _ in $(seq 50); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  fail "a window titled \"$1\" is still shown"
-}
-
 # geometry WINDOW: "X,Y WxH" as the X server has it.
 geometry() {
   xdotool getwindowgeometry "$1" | awk '/Position:/ {p=$2} /Geometry:/ {g=$2} END {print p " " g}'
 }
 
-expect_bytes() {
-  for _ in $(seq 50); do
-    cmp -s "$1" "$2" && return 0
-    sleep 0.1
-  done
-  echo "expected:" >&2; od -An -c "$2" >&2
-  echo "got:" >&2; od -An -c "$1" >&2
-  fail "bytes of $1 differ"
-}
-
-wait_exit() {
-  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$app_pid" 2>/dev/null && fail "the editor did not end"
-  app_pid=""
-}
-
 still_running() {
   sleep 1
   kill -0 "$app_pid" 2>/dev/null || fail "the editor ended"
-}
-
-shot() {
-  command -v import >/dev/null || return 0
-  import -window root "$here/$build/$1" 2>/dev/null || true
-  echo "e2e-tray: screenshot in $build/$1"
 }
 
 settings="$XDG_DATA_HOME/Qarvin v3/XML/Setting.xml"

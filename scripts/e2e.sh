@@ -8,52 +8,6 @@ e2e_begin e2e Xvfb xdotool iconv
 # The leak checker would report the X libraries' process-lifetime allocations; these runs test behaviour.
 export ASAN_OPTIONS=detect_leaks=0
 
-fail() {
-  echo "e2e: $*" >&2
-  cat "$work/app.log" >&2 2>/dev/null || true
-  exit 1
-}
-
-# start DIR ARGS...: the program started from DIR, in the background.
-start() {
-  local dir=$1
-  shift
-  (cd "$dir" && exec "$program" "$@") >"$work/app.log" 2>&1 &
-  app_pid=$!
-}
-
-# window TITLE: waits for a visible window whose title matches and focuses it.
-window() {
-  local w=""
-  for _ in $(seq 150); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$w" ] && break
-    sleep 0.1
-  done
-  [ -n "$w" ] || fail "no window titled \"$1\""
-  xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowfocus "$w" 2>/dev/null || true
-  sleep 0.3
-  echo "$w"
-}
-
-# expect_bytes FILE EXPECTED: waits until FILE holds the bytes of EXPECTED.
-expect_bytes() {
-  for _ in $(seq 50); do
-    cmp -s "$1" "$2" && return 0
-    sleep 0.1
-  done
-  echo "expected:" >&2; od -An -c "$2" >&2
-  echo "got:" >&2; od -An -c "$1" >&2
-  fail "bytes of $1 differ"
-}
-
-# quit: Ctrl+Q, and the process must end.
-wait_exit() {
-  for _ in $(seq 80); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$app_pid" 2>/dev/null && fail "the editor did not quit"
-  app_pid=""
-}
-
 # 1. Japanese typed into a Shift-JIS CR LF file, saved with the key map's Ctrl+S.
 mkdir -p "$work/d0"
 file="$work/d0/nihongo.txt"

@@ -110,6 +110,10 @@ void TQarvinMainForm::BuildMenus() {
 
   QMenu* view = top(u"表示(&V)", "MenuView");
   FTypeMenu = commandMenu(view, "ActChangeType");
+  connect(FTypeMenu, &QMenu::aboutToShow, this, [this] {
+    const int current = ActiveDocument() ? ActiveDocument()->FileTypeIndex : -1;
+    for (QAction* a : FTypeMenu->actions()) a->setChecked(a->data().toInt() == current);
+  });
   fill(sub(view, u"折り返し(&W)", "MenuWrap"), {"ActMaxWrap", "ActWrap", "ActRightWrap"});
   fill(sub(view, u"特殊マーク(&M)", "MenuMarks"),
        {"ActRetMark", "ActWrapMark", "ActEofMark", "ActTabMark", "ActSpcMark", "ActDBSpcMark", "ActUnderline"});
@@ -168,9 +172,12 @@ void TQarvinMainForm::BuildMenus() {
 
   FillTypeMenus();
   FillFontMenu();
-  // Check marks are brought up to date as any menu opens.
+  // Enabled states and check marks are brought up to date as any menu opens.
   for (QAction* a : menuBar()->actions())
-    if (a->menu()) connect(a->menu(), &QMenu::aboutToShow, this, [this] { UpdateChecks(); });
+    if (a->menu()) connect(a->menu(), &QMenu::aboutToShow, this, [this] {
+        UpdateActions();
+        UpdateChecks();
+      });
 }
 
 void TQarvinMainForm::FillWindowMenu() {
@@ -219,10 +226,6 @@ void TQarvinMainForm::FillTypeMenus() {
       UpdateStatus();
     });
   }
-  connect(FTypeMenu, &QMenu::aboutToShow, this, [this] {
-    const int current = ActiveDocument() ? ActiveDocument()->FileTypeIndex : -1;
-    for (QAction* a : FTypeMenu->actions()) a->setChecked(a->data().toInt() == current);
-  }, Qt::UniqueConnection);
 }
 
 void TQarvinMainForm::FillHistoryMenu() {

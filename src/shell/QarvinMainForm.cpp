@@ -738,6 +738,7 @@ QWidget* TQarvinMainForm::StatusItem(const char* name) const {
 }
 
 void TQarvinMainForm::UpdateStatus() {
+  UpdateActions();
   auto set = [this](const char* name, const QString& text) {
     if (auto* l = qobject_cast<QLabel*>(StatusItem(name))) l->setText(text);
     if (auto* b = qobject_cast<QToolButton*>(StatusItem(name))) b->setText(text);

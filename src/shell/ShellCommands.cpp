@@ -13,7 +13,9 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMenuBar>
 #include <QMimeData>
+#include <QToolButton>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
@@ -346,7 +348,11 @@ void TQarvinMainForm::FillFontMenu() {
 // Edit commands follow the editor that has the focus: without it they are all off.
 void TQarvinMainForm::UpdateActions() {
   TWideEditor* e = ActiveEditor();
-  const bool focused = e && e->hasFocus();
+  // The menu bar (Alt navigation), a menu or a toolbar button opened from the editor take the focus
+  // only on the way to a command for that editor; any other control (a dialog's box) turns them off.
+  QWidget* f = QApplication::focusWidget();
+  const bool focused = e && (f == e || !f || qobject_cast<QMenuBar*>(f) || qobject_cast<QMenu*>(f) ||
+                             qobject_cast<QToolButton*>(f));
   const bool selection = focused && (e->SelLength() > 0 || e->IsBoxSelected());
   const bool clip = focused && QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasText();
   auto enable = [this](const char* name, bool on) {
