@@ -231,15 +231,16 @@ void TWideEditor::inputMethodEvent(QInputMethodEvent* e) {
 
 void TWideEditor::CommitPreedit() {
   if (FPreedit.isEmpty()) return;
-  // The input method commits what it shows (it sends the commit back at once) and starts afresh.
+  // Input methods differ in which request hands the composition over: fcitx5 commits on a reset and
+  // ignores a commit request. Either way the text arrives once, through inputMethodEvent, and the
+  // input method starts afresh.
   QGuiApplication::inputMethod()->commit();
+  if (!FPreedit.isEmpty()) QGuiApplication::inputMethod()->reset();
   if (FPreedit.isEmpty()) return;
-  // No input method answered: commit what the user saw, and make sure none goes on composing.
-  const QString shown = FPreedit;
+  // No input method answered (or it dropped its composition without a word): commit what the user saw.
   QInputMethodEvent commit;
-  commit.setCommitString(shown);
+  commit.setCommitString(FPreedit);
   inputMethodEvent(&commit);
-  QGuiApplication::inputMethod()->reset();
 }
 
 QVariant TWideEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
