@@ -191,8 +191,10 @@ if [ -n "$first" ] && [ -n "$third" ]; then
   [ "$third" -gt $((first + 40)) ] ||
     fail "the candidate list stayed at x=$third for the third clause (first clause: x=$first)"
   echo "e2e-ime: the candidate list moved from x=$first (first clause) to x=$third (third clause)"
+elif [ -n "$first" ]; then
+  fail "the candidate list stayed at x=$first for the third clause"
 else
-  fail "no candidate window seen (first: '${first}', third: '${third}')"
+  fail "no candidate window seen for the first clause"
 fi
 key Escape
 settle
