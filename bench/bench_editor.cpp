@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -155,6 +156,28 @@ void BM_KeystrokeMiddle(benchmark::State& s) { Keystroke(s, 0.5); }
 void BM_KeystrokeLastRow(benchmark::State& s) { Keystroke(s, 1.0); }
 // Logical line numbers on and the caret on the top row: the gutter counts the lines above the view.
 void BM_KeystrokeTopLineNumbers(benchmark::State& s) { Keystroke(s, 0.0, true); }
+
+// A keystroke inside a composition in the middle of the document: the input method's text grows by one
+// character (a fresh composition after 40), the caret's row is laid out again with it, and the frame
+// follows. Compare with BM_KeystrokeMiddle, which puts the character into the model.
+void BM_ComposeKeystrokeMiddle(benchmark::State& state) {
+  TWideEditor& e = Editor();
+  qarvin::TBaseStrings& s = e.Strings();
+  const int row = (s.RowCount() - 1) / 2;
+  e.SetSelStart(s.RowOffset(row) + 4);
+  e.ScrollCaret();
+  QString preedit;
+  for (auto _ : state) {
+    if (preedit.size() >= 40) preedit.clear();
+    preedit += QChar(static_cast<char16_t>(u'あ' + preedit.size() % 40));
+    QInputMethodEvent ev(preedit, {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, preedit.size(), 1)});
+    QApplication::sendEvent(&e, &ev);
+    Frame(e);
+  }
+  QInputMethodEvent end(QString(), {});
+  QApplication::sendEvent(&e, &end);
+  state.counters["chars"] = e.TextLength();
+}
 
 // Enter on the last row with logical line numbers (what file types switch on): the row count changes,
 // so the gutter counts the lines again.
@@ -329,6 +352,7 @@ BENCHMARK(BM_PaintEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeTop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeMiddle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeKeystrokeMiddle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeLastRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeTopLineNumbers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnterLastRowLineNumbers)->Unit(benchmark::kMillisecond);

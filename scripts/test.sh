@@ -20,7 +20,17 @@ log="$build/ctest-summary.log"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" | tee "$log"
 
 # Optional extras that exist only once their subsystems do.
-for extra in scripts/fuzz.sh scripts/e2e.sh scripts/e2e-lines.sh scripts/e2e_textmodel.sh scripts/e2e-large.sh scripts/e2e-tray.sh scripts/e2e-menus.sh; do
+extras=(
+  scripts/fuzz.sh
+  scripts/e2e.sh
+  scripts/e2e-lines.sh
+  scripts/e2e_textmodel.sh
+  scripts/e2e-large.sh
+  scripts/e2e-tray.sh
+  scripts/e2e-menus.sh
+  scripts/e2e-ime.sh
+)
+for extra in "${extras[@]}"; do
   if [ -x "$extra" ]; then
     bash "$extra"
   fi

@@ -110,6 +110,7 @@ void TWideEditor::RaiseChanged() {
 }
 
 void TWideEditor::ModelChanged() {
+  InvalidateCompose();
   TBaseStrings& s = *FStrings;
   if (DocEditor()->FInRewrapSlice) {
     // Lines re-wrapped in the background: the view keeps its text where it is (the slice puts the top row
@@ -662,7 +663,13 @@ int TWideEditor::XToCol(int x, int row, bool* beyond) const {
 QPoint TWideEditor::PixelToPoint(int x, int y, bool nearest) const {
   const int yy = y - TM() - RH();
   // Floor division: a point above the first row belongs to the row before it.
-  int row = (yy >= 0 ? yy / FRowHeight : -((-yy + FRowHeight - 1) / FRowHeight)) + FTopRow;
+  int line = yy >= 0 ? yy / FRowHeight : -((-yy + FRowHeight - 1) / FRowHeight);
+  // The screen lines a composition adds belong to its row.
+  if (const int extra = ComposeExtraLines(); extra > 0) {
+    const int at = Compose().Row - FTopRow;
+    if (line > at) line = line <= at + extra ? at : line - extra;
+  }
+  int row = line + FTopRow;
   const bool above = row < FTopRow;
   row = std::max(0, row);
   const int xx = std::max(0, x + FLeftPixel - LB() - LM() - 3);
@@ -695,11 +702,18 @@ void TWideEditor::ScrollCaret() {
 bool TWideEditor::FollowCaret() {
   const TBaseStrings& s = *FStrings;
   const TCaret c = CaretOf(s);
-  const int cx = ColToX(c.Col, c.Row);
+  int cx = ColToX(c.Col, c.Row);
+  // During a composition the view follows its cursor, which may stand on a later screen line of the row.
+  int below = 0;
+  if (!FPreedit.isEmpty()) {
+    cx = Compose().CursorX;
+    below = Compose().CursorLine;
+  }
   const int rows = s.RowCount();
   int top = FTopRow;
   if (c.Row < top && top > 0) top = c.Row;
-  else if (c.Row > top + FVisibleRows - 4 && top < rows - FVisibleRows + 3) top = std::max(0, c.Row - FVisibleRows + 4);
+  else if (c.Row + below > top + FVisibleRows - 4 && (top < rows - FVisibleRows + 3 || below > 0))
+    top = std::min(c.Row, std::max(0, c.Row + below - FVisibleRows + 4));
   top = std::max(0, std::min(top, rows - 1));
   int left = FLeftPixel;
   const int wrapCols = WrapColumns();

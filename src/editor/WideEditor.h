@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QRawFont>
 #include <QStringList>
+#include <QTextCharFormat>
 #include <functional>
 #include <memory>
 #include <string>
@@ -88,7 +89,9 @@ class TWideEditor : public QAbstractScrollArea {
   enum class TScroll { LineUp, LineDown, PageUp, PageDown, Top, Bottom, Thumb };
   void ScrollVert(TScroll kind, int thumb = 0);
   void ScrollHorz(TScroll kind, int thumb = 0);  // LineUp = left, Top = left end, Bottom = right end
-  int RowY(int row) const { return (row - FTopRow) * FRowHeight + TM() + RH(); }
+  // Top of a row in client pixels; rows below a composition that takes more than one screen line are
+  // pushed down by its extra lines.
+  int RowY(int row) const;
   int TextOriginX() const { return LB() + LM() + 3 - FLeftPixel; }
 
   // ---- caret, selection and edits
@@ -167,6 +170,14 @@ class TWideEditor : public QAbstractScrollArea {
 
   // Renders the whole client area into an image (what the window shows, caret excluded).
   QImage RenderImage();
+
+  // ---- input method
+  // The composition being typed: shown in the caret's row, never part of the text until committed.
+  const QString& PreeditText() const { return FPreedit; }
+  // Screen lines the caret's row takes while a composition is shown in it (1 without one).
+  int PreeditLines() const { return Compose().Lines; }
+  // Commits the composition where it stands, as the input method would (nothing without one).
+  void CommitPreedit();
 
   // ---- parsing
   // The document's parsed row: every row above it holds the state a parse of the whole text gives. An
@@ -401,9 +412,44 @@ class TWideEditor : public QAbstractScrollArea {
   bool FDropCaretShown = false;
 
   // input method
+  // One clause of the composition with the look the input method asks for.
+  struct TPreeditClause {
+    int Start = 0;
+    int Length = 0;
+    uint32_t Fore = kNoColor;
+    uint32_t Back = kNoColor;
+    bool Bold = false;
+    Qt::PenStyle Underline = Qt::SolidLine;  // Qt::NoPen: none
+    bool Target = false;                     // the clause being converted
+  };
+  // The caret's row as shown with the composition inserted at the caret: the characters after it move
+  // right and the row breaks into more screen lines at the wrap width. Only this row is laid out again;
+  // the model's rows stay as they are.
+  struct TComposeLayout {
+    bool Valid = false;
+    int Row = -1;  // the model row, -1 = no composition
+    int Col = 0;   // the column where the composition is inserted
+    int Lines = 1;
+    std::u16string Chars;
+    std::vector<int> Widths;
+    std::vector<int> LineStart;  // the first cell of each screen line
+    int CursorLine = 0;          // the composition's cursor: screen line within the row, x from its start
+    int CursorX = 0;
+    // What the layout was made from: it is made again when any of it changed.
+    int KeyCaret = -1, KeyOffset = -1, KeyLength = -1, KeyWrapPx = -1, KeyTab = -1;
+    unsigned KeyFont = 0;
+  };
+  const TComposeLayout& Compose() const;
+  void InvalidateCompose() { FCompose.Valid = false; }
+  // Screen lines the composition adds below its row on screen (0 when there is none or it is scrolled off).
+  int ComposeExtraLines() const;
+  const TPreeditClause* ClauseAt(int index) const;
+  void PaintPreeditMarks(QPainter& p, int y, int preFrom);
   QString FPreedit;
   int FPreeditCursor = 0;
-  bool FSkipCommitChars = false;
+  bool FPreeditCursorVisible = true;
+  std::vector<TPreeditClause> FPreeditClauses;
+  mutable TComposeLayout FCompose;
 };
 
 }  // namespace qarvin

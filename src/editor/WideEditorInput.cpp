@@ -99,84 +99,6 @@ void TWideEditor::InsertImeText(std::u16string s) {
   else SetSelText(s);
 }
 
-void TWideEditor::inputMethodEvent(QInputMethodEvent* e) {
-  const bool starting = FPreedit.isEmpty() && !e->preeditString().isEmpty();
-  if (e->replacementLength() > 0 && !ReadOnly()) {
-    // A reconversion replaces text around the caret; select it so the commit takes its place.
-    TBaseStrings& s = *FStrings;
-    const int from = std::clamp(s.CaretPos() + e->replacementStart(), 0, s.TextLength());
-    const int to = std::clamp(from + e->replacementLength(), 0, s.TextLength());
-    s.BeginUpdate();
-    s.SetAnchorPos(from);
-    s.SetCaretPos(to);
-    s.DirtySelection();
-    s.EndUpdate();
-  }
-  if (!e->commitString().isEmpty()) InsertImeText(ToU16(e->commitString()));
-  FPreedit = e->preeditString();
-  FPreeditCursor = FPreedit.size();
-  for (const QInputMethodEvent::Attribute& a : e->attributes())
-    if (a.type == QInputMethodEvent::Cursor) FPreeditCursor = a.start;
-  if (starting) ScrollCaret();
-  viewport()->update();
-  e->accept();
-}
-
-QVariant TWideEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
-  auto* self = const_cast<TWideEditor*>(this);
-  const TBaseStrings& s = *FStrings;
-  const QPoint origin = viewport()->pos();
-  const bool reconvert = !ReadOnly() && IsSingleLineSelection();
-  switch (query) {
-    case Qt::ImEnabled:
-      return true;
-    case Qt::ImCursorRectangle:
-      return CaretRect().translated(origin);
-    case Qt::ImAnchorRectangle:
-      return CaretRect().translated(origin);
-    case Qt::ImFont:
-      return FFont;
-    case Qt::ImInputItemClipRectangle:
-      return QRect(QPoint(FGutterWidth + 5, 0), QPoint(ClientWidth() - FCharWidth, ClientHeight())).translated(origin);
-    case Qt::ImReadOnly:
-      return ReadOnly();
-    case Qt::ImHints:
-      return static_cast<int>(Qt::ImhMultiLine);
-    case Qt::ImSurroundingText:
-    case Qt::ImCurrentSelection:
-    case Qt::ImCursorPosition:
-    case Qt::ImAnchorPosition:
-    case Qt::ImAbsolutePosition: {
-      if (reconvert) {
-        // Reconversion hands over the selection as the whole string, the caret at its start.
-        TBaseStrings& m = *self->FStrings;
-        if (m.CaretPos() > m.AnchorPos()) {
-          const int a = m.AnchorPos(), c = m.CaretPos();
-          m.BeginUpdate();
-          m.SetAnchorPos(c);
-          m.SetCaretPos(a);
-          m.EndUpdate();
-        }
-        const std::u16string sel = m.GetSelText();
-        const QString text = QString::fromStdU16String(sel);
-        if (query == Qt::ImCursorPosition) return 0;
-        if (query == Qt::ImAnchorPosition) return static_cast<int>(text.size());
-        if (query == Qt::ImAbsolutePosition) return m.CaretPos();
-        return text;
-      }
-      const TCaret c = CaretOf(s);
-      const int off = s.RowOffset(c.Row);
-      const int len = s.RowAttr(c.Row)->Length;
-      if (query == Qt::ImSurroundingText) return QString::fromStdU16String(s.Copy(off, len));
-      if (query == Qt::ImCurrentSelection) return QString();
-      if (query == Qt::ImAbsolutePosition) return s.CaretPos();
-      return c.Col;
-    }
-    default:
-      return QAbstractScrollArea::inputMethodQuery(query);
-  }
-}
-
 // ---------------------------------------------------------------- focus and timers
 
 void TWideEditor::focusInEvent(QFocusEvent* e) {
@@ -245,6 +167,9 @@ void TWideEditor::MoveCaretToPoint(const QPoint& p, bool extend) {
 
 void TWideEditor::mousePressEvent(QMouseEvent* e) {
   if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+  // A composition is committed where it stands before the click moves the caret, as Qt's own text
+  // widgets do; the click then lands in the row as it is with the committed text.
+  CommitPreedit();
   if (e->button() != Qt::LeftButton) return;
   const QPoint p = e->position().toPoint();
   FLeftDown = true;

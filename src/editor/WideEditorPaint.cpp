@@ -44,22 +44,11 @@ void TWideEditor::paintEvent(QPaintEvent* e) {
   }
   QPainter w(viewport());
   for (const QRect& r : region) w.drawImage(r, FBackBuffer, r);
-  // The caret and the pre-edit text are drawn over the copy, never into the back buffer.
-  if (!FPreedit.isEmpty()) {
-    const TCaret c = CaretOf(*FStrings);
-    const int x = TextOriginX() + ColToX(c.Col, c.Row);
-    const int y = RowY(c.Row) + FOptions.LineSpacing / 2;
-    QFontMetrics fm(FFont);
-    const int width = fm.horizontalAdvance(FPreedit);
-    w.fillRect(QRect(x, y, width, FRowHeight - FOptions.LineSpacing), Color(FOptions.BackColor));
-    w.setFont(FFont);
-    w.setPen(Color(FOptions.TextColor));
-    w.drawText(x, y + FAscent, FPreedit);
-    w.drawLine(x, y + FAscent + 2, x + width, y + FAscent + 2);
-  }
+  // The caret is drawn over the copy, never into the back buffer; during a composition it stands at the
+  // composition's cursor, unless the input method hides it.
   if (FCaretVisible && (hasFocus() || FDropCaretShown)) {
     const QRect cr = CaretRect();
-    if (FPreedit.isEmpty() || FDropCaretShown) w.fillRect(cr, Color(FOptions.TextColor));
+    if (FPreedit.isEmpty() || FPreeditCursorVisible || FDropCaretShown) w.fillRect(cr, Color(FOptions.TextColor));
     FCaretShownRect = cr;
   }
 }
@@ -128,24 +117,27 @@ void TWideEditor::PaintArea(QPainter& p, const QRegion& region) {
   }
   QFont boldFont = FFont;
   boldFont.setBold(true);
-  for (int j = 0; j < FVisibleRows; ++j) {
+  // The row with a composition may take more than one screen line; the rows below it move down.
+  const int composeRow = FPreedit.isEmpty() ? -1 : Compose().Row;
+  int y = tm + rh;
+  for (int j = 0; j < FVisibleRows; ++j, y += FRowHeight) {
     const int r = FTopRow + j;
-    const int y = j * FRowHeight + tm + rh;
     if (y > ch) break;
     const bool exists = r < rows;
-    if (exists && region.intersects(QRect(lb + 6, y, cw - lb - 6, FRowHeight))) {
+    const int height = (exists && r == composeRow ? Compose().Lines : 1) * FRowHeight;
+    if (exists && region.intersects(QRect(lb + 6, y, cw - lb - 6, height))) {
       const bool caretLine = selEmpty && FOptions.CaretLineColor != kNoColor && r == caret.Row;
       PaintRow(p, r, y, caretLine);
     }
-    if (region.intersects(QRect(13, y, lb + 10 - 13, FRowHeight)) || FOptions.RowNumbers) {
-      if (FShowLeftBar) p.fillRect(QRect(13, y, lb + 10 - 13, FRowHeight), leftBack);
+    if (region.intersects(QRect(13, y, lb + 10 - 13, height)) || FOptions.RowNumbers) {
+      if (FShowLeftBar) p.fillRect(QRect(13, y, lb + 10 - 13, height), leftBack);
       if (exists) {
         const int offset = s.RowOffset(r);
         while (markIndex < markCount && s.Marks(markIndex) < offset) ++markIndex;
         if (markIndex < markCount && s.Marks(markIndex) == offset) marksAt.push_back(y);
         if (FShowLeftBar) {
           p.setPen(leftPen);
-          p.drawLine(lb + 10, y, lb + 10, y + FRowHeight);
+          p.drawLine(lb + 10, y, lb + 10, y + height);
           QString number;
           bool bold = false;
           if (FOptions.RowNumbers) {
@@ -172,6 +164,7 @@ void TWideEditor::PaintArea(QPainter& p, const QRegion& region) {
       }
     }
     if (exists && s.RowAttr(r)->RowEnd == 2) ++lineNo;
+    y += height - FRowHeight;
   }
   if (FOptions.Inverse) {
     p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
@@ -298,14 +291,21 @@ void TWideEditor::PaintRow(QPainter& p, int row, int y, bool caretLine) {
   const TLineAttr* attr = s.RowAttr(row);
   const int len = attr->Length;
   const int offset = s.RowOffset(row);
-  const int yt = y + FOptions.LineSpacing / 2;
   const int f = (FAscent - FHalfLeading) / 2;
   const int x0 = LB() + LM() + 3 - FLeftPixel;
   const int textLeft = LB() + 6;
   const int cw = ClientWidth();
   const int cell = FCharWidth;
+  // The caret's row during a composition: its cells are the row's characters with the composition's in
+  // [preFrom, preTo), laid out over one or more screen lines.
+  const TComposeLayout* comp = !FPreedit.isEmpty() && Compose().Row == row ? &Compose() : nullptr;
+  const int preLen = comp ? static_cast<int>(FPreedit.size()) : 0;
+  const int preFrom = comp ? comp->Col : len;
+  const int preTo = preFrom + preLen;
+  const int n = len + preLen;
+  const int lines = comp ? comp->Lines : 1;
   p.save();
-  p.setClipRect(QRect(textLeft, y, cw - textLeft, FRowHeight), Qt::IntersectClip);
+  p.setClipRect(QRect(textLeft, y, cw - textLeft, lines * FRowHeight), Qt::IntersectClip);
 
   FillRowAttrs(row, len);
   if (!FHighlightText.empty()) {
@@ -317,6 +317,17 @@ void TWideEditor::PaintRow(QPainter& p, int row, int y, bool caretLine) {
   if (!FScriptHighlightText.empty())
     OverlayHighlight(FScriptHighlightMatcher, row, len, FScriptHighlightText, FScriptHighlightFlags, FScriptFore,
                      FScriptBack, FScriptStyle);
+  if (comp) {
+    // The row's attributes move right past the composition, whose cells take the clauses' looks.
+    if (static_cast<int>(FAttrs.size()) < n) FAttrs.resize(static_cast<size_t>(n) * 2);
+    std::move_backward(FAttrs.begin() + preFrom, FAttrs.begin() + len, FAttrs.begin() + n);
+    for (int k = 0; k < preLen; ++k) {
+      const TPreeditClause* clause = ClauseAt(k);
+      FAttrs[static_cast<size_t>(preFrom + k)] =
+          clause ? TCellAttr{clause->Fore, clause->Back, static_cast<uint8_t>(clause->Bold ? 1 : 0)}
+                 : TCellAttr{kNoColor, kNoColor, 0};
+    }
+  }
 
   const auto [selX, selY] = SelColsOf(s, row);
   const bool hasSel = selX != selY;
@@ -325,15 +336,22 @@ void TWideEditor::PaintRow(QPainter& p, int row, int y, bool caretLine) {
   SelectionColors(FFileType, selFore, selBack);
   const QColor selBackColor = selBack == kNoColor ? palette().color(QPalette::Highlight) : Color(selBack);
   const uint32_t selForeValue = selFore == kNoColor ? kSystemColorBase | 14 : selFore;
-  const char16_t* chars = len > 0 ? s.CharPtr(offset, len) : nullptr;
+  const char16_t* chars = comp ? comp->Chars.data() : len > 0 ? s.CharPtr(offset, len) : nullptr;
+  // The composition is never selected; the row's characters keep their columns in the model.
+  auto isPre = [&](int i) { return i >= preFrom && i < preTo; };
+  auto colOf = [&](int i) { return i < preFrom ? i : i - preLen; };
+  auto selected = [&](int i) { return hasSel && !isPre(i) && colOf(i) >= selFrom && colOf(i) < selY; };
 
   // Widths first: the tab rule depends on the pen position.
-  if (static_cast<int>(FWidths.size()) < len + 1) FWidths.resize(static_cast<size_t>(len + 1) * 2);
-  TFontObj& font = s.FontObj();
-  const int tabColumns = WrapTabWidth(s);
-  const int limit = FVisibleCols * cell + FLeftPixel;
-  int visibleEnd = len;
-  {
+  const int* widths;
+  int visibleEnd = n;
+  if (comp) {
+    widths = comp->Widths.data();
+  } else {
+    if (static_cast<int>(FWidths.size()) < len + 1) FWidths.resize(static_cast<size_t>(len + 1) * 2);
+    TFontObj& font = s.FontObj();
+    const int tabColumns = WrapTabWidth(s);
+    const int limit = FVisibleCols * cell + FLeftPixel;
     int px = 0;
     for (int i = 0; i < len; ++i) {
       int w;
@@ -349,110 +367,137 @@ void TWideEditor::PaintRow(QPainter& p, int row, int y, bool caretLine) {
         break;
       }
     }
+    widths = FWidths.data();
   }
-  // Selection background.
+  auto lineStart = [&](int k) { return comp ? comp->LineStart[static_cast<size_t>(k)] : 0; };
+  auto lineEnd = [&](int k) { return k + 1 < lines ? lineStart(k + 1) : visibleEnd; };
+  // Selection background, one rectangle for each screen line.
   if (hasSel) {
-    int left = x0, px = 0;
-    for (int i = 0; i < selFrom && i < visibleEnd; ++i) px += FWidths[static_cast<size_t>(i)];
-    if (selX >= 0) left = x0 + px;
-    int right = x0 + px;
-    const int selEnd = std::min(selY, len);
-    for (int i = selFrom; i < selEnd && i < visibleEnd; ++i) right += FWidths[static_cast<size_t>(i)];
-    if (selY > len) right += cell + 3;  // the line end is selected too
-    QRect rect(QPoint(left, y), QPoint(right - 1, y + FRowHeight - 1));
-    if (FDropCaretShown) rect.adjust(1, 2, -1, -2);
-    p.fillRect(rect, selBackColor);
+    for (int k = 0; k < lines; ++k) {
+      const int ly = y + k * FRowHeight;
+      int x = x0, left = -1, right = -1;
+      for (int i = lineStart(k); i < lineEnd(k); ++i) {
+        const int w = widths[i];
+        if (selected(i)) {
+          if (left < 0) left = x;
+          right = x + w;
+        }
+        x += w;
+      }
+      if (k == lines - 1 && selY > len) {
+        // The line end is selected too.
+        if (left < 0) left = x;
+        right = x + cell + 3;
+      }
+      if (left < 0) continue;
+      QRect rect(QPoint(left, ly), QPoint(right - 1, ly + FRowHeight - 1));
+      if (FDropCaretShown) rect.adjust(1, 2, -1, -2);
+      p.fillRect(rect, selBackColor);
+    }
   }
   // Characters, grouped into runs of one colour and style.
-  const int yBase = yt + FAscent;
   int px = x0;
-  int i = 0;
-  while (i < visibleEnd) {
-    const char16_t c = chars[i];
-    const int w = FWidths[static_cast<size_t>(i)];
-    const bool inSel = hasSel && i >= selFrom && i < selY;
-    const TCellAttr a = FAttrs[static_cast<size_t>(i)];
-    if (c == u'\t' || c == u' ' || c == u'\u3000') {
-      if (!inSel && a.Back != kNoColor) p.fillRect(QRect(px, y, w, FRowHeight), Color(a.Back));
-      if (px >= x0 - 2 * cell) {
-        if (c == u'\t' && FOptions.ShowTabMark) {
-          p.setPen(Color(FOptions.TabMarkColor));
-          p.drawLine(px, yt + f, px + cell, yt + f);
-          p.drawLine(px + cell, yt + f, px + cell / 2, yt + 1);
-          p.drawLine(px + cell, yt + f, px + cell / 2, yt + 2 * f - 1);
-        } else if (c == u' ' && FOptions.ShowSpaceMark) {
-          p.setPen(Color(FOptions.SpaceMarkColor));
-          p.drawLine(px + 2, yt + 2 * f, px + w - 2, yt + 2 * f);
-          p.drawLine(px + w - 2, yt + 2 * f, px + w - 2, yt + f + f / 3);
-        } else if (c == u'\u3000' && FOptions.ShowDBSpaceMark) {
-          p.setPen(Color(FOptions.DBSpaceMarkColor));
-          p.drawRect(QRect(QPoint(px + 3, yt + 2), QPoint(px + w - 3, yt + 2 * f)));
+  int lastY = y;
+  for (int k = 0; k < lines; ++k) {
+    const int ly = y + k * FRowHeight;
+    const int lyt = ly + FOptions.LineSpacing / 2;
+    const int yBase = lyt + FAscent;
+    const int end = lineEnd(k);
+    lastY = ly;
+    px = x0;
+    int i = lineStart(k);
+    while (i < end) {
+      const char16_t c = chars[i];
+      const int w = widths[i];
+      const bool inSel = selected(i);
+      const bool pre = isPre(i);
+      const TCellAttr a = FAttrs[static_cast<size_t>(i)];
+      if (c == u'\t' || c == u' ' || c == u'\u3000') {
+        if (!inSel && a.Back != kNoColor) p.fillRect(QRect(px, ly, w, FRowHeight), Color(a.Back));
+        if (px >= x0 - 2 * cell) {
+          if (c == u'\t' && FOptions.ShowTabMark) {
+            p.setPen(Color(FOptions.TabMarkColor));
+            p.drawLine(px, lyt + f, px + cell, lyt + f);
+            p.drawLine(px + cell, lyt + f, px + cell / 2, lyt + 1);
+            p.drawLine(px + cell, lyt + f, px + cell / 2, lyt + 2 * f - 1);
+          } else if (c == u' ' && FOptions.ShowSpaceMark) {
+            p.setPen(Color(FOptions.SpaceMarkColor));
+            p.drawLine(px + 2, lyt + 2 * f, px + w - 2, lyt + 2 * f);
+            p.drawLine(px + w - 2, lyt + 2 * f, px + w - 2, lyt + f + f / 3);
+          } else if (c == u'\u3000' && FOptions.ShowDBSpaceMark) {
+            p.setPen(Color(FOptions.DBSpaceMarkColor));
+            p.drawRect(QRect(QPoint(px + 3, lyt + 2), QPoint(px + w - 3, lyt + 2 * f)));
+          }
         }
+        if (a.Style & 4) {
+          p.setPen(Color(a.Fore == kNoColor ? FOptions.TextColor : a.Fore));
+          p.drawLine(px, lyt + FAscent, px + w - 1, lyt + FAscent);
+        }
+        px += w;
+        ++i;
+        continue;
       }
-      if (a.Style & 4) {
-        p.setPen(Color(a.Fore == kNoColor ? FOptions.TextColor : a.Fore));
-        p.drawLine(px, yt + FAscent, px + w - 1, yt + FAscent);
+      // Gather the run.
+      const int pos = offset + colOf(i);
+      const bool bracket = !pre && (pos == BracketPos1 || pos == BracketPos2);
+      uint32_t fore = a.Fore;
+      uint8_t style = a.Style;
+      uint32_t bk = a.Back;
+      if (inSel) {
+        fore = selForeValue;
+        bk = kNoColor;
+      } else if (bracket) {
+        fore = BracketColorOf(FFileType);
+        style = static_cast<uint8_t>(style | 1);
+        bk = kNoColor;
       }
-      px += w;
-      ++i;
-      continue;
+      int j = i + 1;
+      int runWidth = w;
+      while (j < end && !bracket) {
+        const char16_t cj = chars[j];
+        if (cj == u'\t' || cj == u' ' || cj == u'\u3000') break;
+        if (isPre(j) != pre) break;
+        const bool selJ = selected(j);
+        if (selJ != inSel) break;
+        const int posJ = offset + colOf(j);
+        if (!pre && (posJ == BracketPos1 || posJ == BracketPos2)) break;
+        const TCellAttr& b = FAttrs[static_cast<size_t>(j)];
+        if (!inSel && (b.Fore != a.Fore || b.Back != a.Back || b.Style != a.Style)) break;
+        if (inSel && b.Style != a.Style) break;
+        runWidth += widths[j];
+        ++j;
+      }
+      if (bk != kNoColor) p.fillRect(QRect(px, ly, runWidth, FRowHeight), Color(bk));
+      DrawRun(p, px, yBase, chars + i, widths + i, j - i, fore, style);
+      px += runWidth;
+      i = j;
     }
-    // Gather the run.
-    const int pos = offset + i;
-    const bool bracket = pos == BracketPos1 || pos == BracketPos2;
-    uint32_t fore = a.Fore;
-    uint8_t style = a.Style;
-    uint32_t bk = a.Back;
-    if (inSel) {
-      fore = selForeValue;
-      bk = kNoColor;
-    } else if (bracket) {
-      fore = BracketColorOf(FFileType);
-      style = static_cast<uint8_t>(style | 1);
-      bk = kNoColor;
-    }
-    int j = i + 1;
-    int runWidth = w;
-    while (j < visibleEnd && !bracket) {
-      const char16_t cj = chars[j];
-      if (cj == u'\t' || cj == u' ' || cj == u'\u3000') break;
-      const bool selJ = hasSel && j >= selFrom && j < selY;
-      if (selJ != inSel) break;
-      const int posJ = offset + j;
-      if (posJ == BracketPos1 || posJ == BracketPos2) break;
-      const TCellAttr& b = FAttrs[static_cast<size_t>(j)];
-      if (!inSel && (b.Fore != a.Fore || b.Back != a.Back || b.Style != a.Style)) break;
-      if (inSel && b.Style != a.Style) break;
-      runWidth += FWidths[static_cast<size_t>(j)];
-      ++j;
-    }
-    if (bk != kNoColor) p.fillRect(QRect(px, y, runWidth, FRowHeight), Color(bk));
-    DrawRun(p, px, yBase, chars + i, FWidths.data() + i, j - i, fore, style);
-    px += runWidth;
-    i = j;
   }
-  // Row end marks.
-  if (visibleEnd == len && px >= x0 - 2 * cell) {
+  if (comp) PaintPreeditMarks(p, y, preFrom);
+  // Row end marks, after the last screen line.
+  const int lastYt = lastY + FOptions.LineSpacing / 2;
+  const int lastBase = lastYt + FAscent;
+  if (visibleEnd == n && px >= x0 - 2 * cell) {
     if (attr->RowEnd == 1 && FOptions.ShowWrapMark) {
       p.setPen(Color(FOptions.WrapMarkColor));
-      p.drawText(px, yBase, QStringLiteral("<"));
+      p.drawText(px, lastBase, QStringLiteral("<"));
     } else if (attr->RowEnd == 2 && FOptions.ShowRetMark) {
       p.setPen(Color(FOptions.RetMarkColor));
       const int right = px + cell - 1;
-      const int bottom = yt + f + f / 2 + f / 2;
-      p.drawLine(right, yt + 2, right, bottom);
+      const int bottom = lastYt + f + f / 2 + f / 2;
+      p.drawLine(right, lastYt + 2, right, bottom);
       p.drawLine(right, bottom, px + 1, bottom);
       p.drawLine(px + 1, bottom, px + 1 + cell / 3, bottom - cell / 3);
       p.drawLine(px + 1, bottom, px + 1 + cell / 3, bottom + cell / 3);
     } else if (attr->RowEnd == 0 && FOptions.ShowEofMark) {
       p.setPen(Color(FOptions.EofMarkColor));
       p.setFont(FFont);
-      p.drawText(px + 6, yBase, QStringLiteral("[EOF]"));
+      p.drawText(px + 6, lastBase, QStringLiteral("[EOF]"));
     }
   }
   if (caretLine && FOptions.ShowCaretLine) {
     p.setPen(Color(FOptions.CaretLineColor));
-    p.drawLine(LB() + LM() + 6, y + FRowHeight - 1, cw, y + FRowHeight - 1);
+    p.drawLine(LB() + LM() + 6, lastY + FRowHeight - 1, cw, lastY + FRowHeight - 1);
   }
   p.restore();
 }
@@ -496,7 +541,7 @@ void TWideEditor::PaintRuler(QPainter& p, const QRect& update) {
     }
   }
   const TCaret c = CaretOf(*FStrings);
-  const int caretX = TextOriginX() + ColToX(c.Col, c.Row);
+  const int caretX = TextOriginX() + (FPreedit.isEmpty() ? ColToX(c.Col, c.Row) : Compose().CursorX);
   if (caretX > LB() + 6) p.fillRect(QRect(QPoint(caretX + 1, 11), QPoint(caretX + FCharWidth, 16)),
                                     Color(FOptions.RulerCaretColor));
   FRulerCaretX = caretX;
@@ -518,6 +563,11 @@ void TWideEditor::PaintRuler(QPainter& p, const QRect& update) {
 }
 
 QRect TWideEditor::CaretRect() const {
+  if (!FPreedit.isEmpty() && !FDropCaretShown) {
+    const TComposeLayout& l = Compose();
+    return QRect(TextOriginX() + l.CursorX, RowY(l.Row) + l.CursorLine * FRowHeight + FOptions.LineSpacing / 2, 2,
+                 FAscent + FDescent);
+  }
   const TCaret c = FDropCaretShown ? TCaret{0, FDropPoint.x(), FDropPoint.y()} : CaretOf(*FStrings);
   const int x = TextOriginX() + ColToX(c.Col, c.Row);
   const int y = RowY(c.Row) + FOptions.LineSpacing / 2;
