@@ -375,6 +375,20 @@ void TQarvinMainForm::ApplyKeys() {
 }
 
 bool TQarvinMainForm::eventFilter(QObject* watched, QEvent* e) {
+  // Alt with a navigation key is the editor's box selection: never a command's shortcut.
+  if (e->type() == QEvent::ShortcutOverride) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    if ((k->modifiers() & Qt::AltModifier) && watched == ActiveEditor()) {
+      switch (k->key()) {
+        case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_End: case Qt::Key_Home:
+        case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
+          e->accept();
+          return true;
+        default:
+          break;
+      }
+    }
+  }
   if ((e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) && (FNextDocKey || FPrevDocKey)) {
     auto* k = static_cast<QKeyEvent*>(e);
     auto* w = qobject_cast<QWidget*>(watched);

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QTest>
 #include <QLabel>
 #include <QStatusBar>
 #include <set>
@@ -236,6 +238,28 @@ TEST_F(CommandsTest, FilePropertyShowsSizesLinesAndCharacters) {
   EXPECT_TRUE(all.contains(QStringLiteral("prop.txt"))) << all.toStdString();
   EXPECT_TRUE(all.contains(QStringLiteral("8Byte / 0.01KB / 0.0000MB"))) << all.toStdString();
   EXPECT_TRUE(all.contains(QStringLiteral("|8|")) || all.endsWith(QStringLiteral("|8"))) << all.toStdString();
+}
+
+
+TEST_F(CommandsTest, AltWithANavigationKeyGoesToTheEditorEvenWhenAKeyIsBoundToIt) {
+  TQarvinMainForm& form = Ready();
+  TWideEditor* e = form.ActiveEditor();
+  Edit(e, u"abc\ndef\nghi\n");
+  e->SetSelStart(0);
+  form.activateWindow();
+  e->setFocus();
+  Pump();
+  int down = 0, other = 0;
+  form.AddCommand("ActFind", [&down] { ++down; });
+  form.AddCommand("ActReplace", [&other] { ++other; });
+  form.Action("ActFind")->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
+  form.Action("ActReplace")->setShortcut(QKeySequence(Qt::ALT | Qt::Key_R));
+  QTest::keyClick(e, Qt::Key_Down, Qt::AltModifier);
+  QTest::keyClick(e, Qt::Key_R, Qt::AltModifier);
+  Pump();
+  EXPECT_EQ(down, 0);  // the editor's box selection took it
+  EXPECT_EQ(e->Strings().CaretPoint().Row, 1);
+  EXPECT_EQ(other, 1);  // other Alt keys stay shortcuts
 }
 
 }  // namespace
