@@ -189,6 +189,79 @@ void Type(benchmark::State& state, bool journal) {
 void TypeWithJournal(benchmark::State& s) { Type(s, true); }
 void TypeWithoutJournal(benchmark::State& s) { Type(s, false); }
 
+// Saving a 100 MB document (QARVIN_BENCH_MB) as Shift-JIS with CR LF through the window's own save
+// (convert, write a temporary file, fsync, rename, flush the folder), beside iconv converting the same
+// text from UTF-16LE to CP932 into a file that `sync FILE` then flushes.
+// The save runs on the window's thread: its CPU time, beside the peer's, tells the work from the
+// waiting when the machine is shared.
+double ThreadCpuSeconds() {
+  timespec t;
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct TBigFile {
+  std::string Sjis, Utf16, IconvOut;
+  std::size_t Bytes = 0;
+};
+
+const TBigFile& BigFile() {
+  static const TBigFile big = [] {
+    TBigFile b;
+    const std::string dir = DataFolder();
+    const std::u16string crlf = GenerateJapaneseText(DataMegabytes() * 1000 * 1000);
+    const std::string sjis = EncodeBytes(crlf, 932);
+    b.Bytes = sjis.size();
+    b.Sjis = dir + "/shell-save-sjis.txt";
+    b.Utf16 = dir + "/shell-save-utf16le.txt";
+    b.IconvOut = dir + "/shell-save-iconv-cp932.txt";
+    WriteFile(b.Sjis, sjis);
+    WriteFile(b.Utf16, std::string(reinterpret_cast<const char*>(crlf.data()), crlf.size() * 2));
+    return b;
+  }();
+  return big;
+}
+
+void SaveSjis(benchmark::State& state) {
+  TWorld& w = World();
+  TFileInfoRec r;
+  r.Path = QString::fromStdString(BigFile().Sjis).toStdU16String();
+  TNewEdit(*w.Form).OpenDocument(r);
+  TWorld::Pump();
+  const int index = w.Form->Tabs().ActiveIndex();
+  TExChildForm* doc = w.Form->ActiveDocument();
+  doc->CodePage = 932;
+  doc->RetCode = 0;
+  for (auto _ : state) {
+    const double start = MonotonicSeconds(), cpuStart = ThreadCpuSeconds();
+    const bool ok = w.Form->SaveDocument(index);
+    const double seconds = MonotonicSeconds() - start;
+    Samples["save-cpu"].push_back(ThreadCpuSeconds() - cpuStart);
+    state.SetIterationTime(seconds);
+    if (!ok) {
+      state.SkipWithError("the save failed");
+      break;
+    }
+    Samples["save"].push_back(seconds);
+  }
+  w.Form->RemoveDocument(index);
+}
+
+void SaveIconv(benchmark::State& state) {
+  const TBigFile& b = BigFile();
+  const std::string script = "iconv -f UTF-16LE -t CP932 '" + b.Utf16 + "' > '" + b.IconvOut + "' && sync '" + b.IconvOut + "'";
+  for (auto _ : state) {
+    const TChildRun run = RunChild({"sh", "-c", script});
+    if (!run.Ok) {
+      state.SkipWithError("iconv or sync failed");
+      break;
+    }
+    state.SetIterationTime(run.WallSeconds);
+    Samples["iconv"].push_back(run.WallSeconds);
+    Samples["iconv-cpu"].push_back(run.CpuSeconds);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -200,6 +273,12 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("Shell/open-200-tabs", OpenTabs)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Shell/switch-tab-to-paint", SwitchTab)
       ->Iterations(40)->Repetitions(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
+  BigFile();  // generated and written before any timing
+  benchmark::RegisterBenchmark("Shell/save-SJIS-CRLF-fsync", SaveSjis)
+      ->Iterations(1)->Repetitions(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
+  if (HaveTool("iconv"))
+    benchmark::RegisterBenchmark("Shell/iconv-to-CP932-and-sync", SaveIconv)
+        ->Iterations(1)->Repetitions(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
   // The two typing runs alternate, so that neither sees a warmer or quieter machine than the other.
   for (int i = 0; i < reps; ++i) {
     benchmark::RegisterBenchmark("Shell/type-without-journal", TypeWithoutJournal)
@@ -226,6 +305,16 @@ int main(int argc, char** argv) {
     std::printf("  keystroke: %.2f us with the recovery journal, %.2f us without (ratio %.3f), medians of %zu batches "
                 "of %d\n",
                 on * 1e6, off * 1e6, on / off, Samples["journal"].size(), kKeystrokes);
+  const double save = Median(Samples["save"]), iconv = Median(Samples["iconv"]);
+  if (save >= 0)
+    std::printf("  save %.1f MB as Shift-JIS CR LF with fsync: median %.0f ms (its CPU %.0f ms)\n", BigFile().Bytes / 1e6,
+                save * 1e3, Median(Samples["save-cpu"]) * 1e3);
+  if (iconv >= 0)
+    std::printf("  iconv -f UTF-16LE -t CP932 of the same text + sync of its file: median %.0f ms (its CPU %.0f ms)\n",
+                iconv * 1e3, Median(Samples["iconv-cpu"]) * 1e3);
+  if (save >= 0 && iconv > 0)
+    std::printf("  save ratio qarvin / (iconv + sync): %.2f (target <= 1.3) %s\n", save / iconv,
+                save <= 1.3 * iconv ? "ok" : "OVER");
   std::fflush(stdout);
   benchmark::Shutdown();
   // The window and its documents go before the application does.
