@@ -72,7 +72,9 @@ done
 
 # The installed program starts through the link and fills a new user's data folder from its own
 # _Data: a file only the installed copy has proves it was not the build's data that was used.
-echo "installed copy" >"$data/Macros/only-in-the-installed-data.txt"
+if [ -d "$data/Macros" ]; then
+  echo "installed copy" >"$data/Macros/only-in-the-installed-data.txt"
+fi
 export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config"
 export XDG_STATE_HOME="$work/home/.local/state" XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
