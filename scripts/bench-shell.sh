@@ -130,19 +130,31 @@ text_bytes() {
 sjis_text=$(text_bytes CP932 "$work/files/big-sjis.txt")
 utf8_text=$(text_bytes UTF-8 "$work/files/big-utf8.txt")
 
-# open_file NAME FILE: time to a visible window whose title names the file, and peak memory (KB).
+# open_file NAME FILE: time to a visible window whose title names the file, and peak memory (KB). The
+# window is found by the program's process once, then only its title is read: one cheap query per poll.
 open_file() {
-  local name=$1 file=$2 cmd start shown child=""
+  local name=$1 file=$2 cmd start shown child="" w="" limit
   if [ "$name" = qarvin ]; then cmd=("$program"); else cmd=(featherpad); fi
   start=$(now)
   (cd "$work/files" && exec /usr/bin/time -f %M -o "$work/peak" "${cmd[@]}" "$file") >/dev/null 2>&1 &
   app_pid=$!
-  wait_window 600 --name "$file" || { echo "bench-shell: $name did not show $file" >&2; exit 1; }
+  for _ in $(seq 1000); do
+    child=$(pgrep -P "$app_pid" || true)
+    [ -n "$child" ] && break
+    sleep 0.001
+  done
+  [ -n "$child" ] || { echo "bench-shell: $name did not start" >&2; exit 1; }
+  wait_window 600 --pid "$child" || { echo "bench-shell: $name showed no window" >&2; exit 1; }
+  w=$(xdotool search --onlyvisible --pid "$child" | head -n 1)
+  limit=$(( $(now) + 600 * 1000000000 ))
+  until [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == *"$file"* ]]; do
+    [ "$(now)" -lt "$limit" ] || { echo "bench-shell: $name did not show $file" >&2; exit 1; }
+    sleep 0.005
+  done
   shown=$(now)
   # Settled: whatever the program still does with the file after its window shows it is counted in its peak.
   sleep 1
-  child=$(pgrep -P "$app_pid" || true)
-  [ -n "$child" ] && kill "$child"
+  kill "$child"
   wait "$app_pid" 2>/dev/null || true
   app_pid=""
   echo "$((shown - start)) $(tail -n 1 "$work/peak")"
