@@ -143,12 +143,20 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// The work is on the window's thread: its CPU time, beside the wall-clock time, tells the work from
+// the waiting when the machine is shared.
+double ThreadCpuSeconds() {
+  timespec t;
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void SwitchTab(benchmark::State& state) {
   TWorld& w = World();
   if (w.Form->Tabs().Count() < kDocuments) w.OpenAll();
   TPaintWatch watch;
   for (auto _ : state) {
-    const double start = MonotonicSeconds();
+    const double start = MonotonicSeconds(), cpuStart = ThreadCpuSeconds();
     w.Form->Execute("ActNextDoc");
     TWideEditor* e = w.Form->ActiveEditor();
     watch.Arm(e->viewport());
@@ -160,6 +168,7 @@ void SwitchTab(benchmark::State& state) {
       break;
     }
     Samples["switch"].push_back(seconds);
+    Samples["switch-cpu"].push_back(ThreadCpuSeconds() - cpuStart);
   }
 }
 
@@ -173,7 +182,7 @@ void Type(benchmark::State& state, bool journal) {
   doc->JournalOff = !journal;
   for (auto _ : state) {
     e->SetSelStart(e->TextLength() / 2);
-    const double start = MonotonicSeconds();
+    const double start = MonotonicSeconds(), cpuStart = ThreadCpuSeconds();
     for (int i = 0; i < kKeystrokes; ++i) {
       if (i % 80 == 79) e->HandleKey(Qt::Key_Return, Qt::NoModifier);
       else e->TypeChar(u'あ');
@@ -181,6 +190,7 @@ void Type(benchmark::State& state, bool journal) {
     const double perKey = (MonotonicSeconds() - start) / kKeystrokes;
     state.SetIterationTime(perKey);
     Samples[journal ? "journal" : "nojournal"].push_back(perKey);
+    Samples[journal ? "journal-cpu" : "nojournal-cpu"].push_back((ThreadCpuSeconds() - cpuStart) / kKeystrokes);
     TWorld::Pump();
   }
   if (journal && !doc->Journal) state.SkipWithError("no journal was written");
@@ -192,14 +202,6 @@ void TypeWithoutJournal(benchmark::State& s) { Type(s, false); }
 // Saving a 100 MB document (QARVIN_BENCH_MB) as Shift-JIS with CR LF through the window's own save
 // (convert, write a temporary file, fsync, rename, flush the folder), beside iconv converting the same
 // text from UTF-16LE to CP932 into a file that `sync FILE` then flushes.
-// The save runs on the window's thread: its CPU time, beside the peer's, tells the work from the
-// waiting when the machine is shared.
-double ThreadCpuSeconds() {
-  timespec t;
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 struct TBigFile {
   std::string Sjis, Utf16, IconvOut;
   std::size_t Bytes = 0;
@@ -298,13 +300,15 @@ int main(int argc, char** argv) {
                 (w.KbAfter - w.KbBefore) / 1024.0, w.KbBefore / 1024.0);
   const double sw = Median(Samples["switch"]);
   if (sw >= 0)
-    std::printf("  tab switch to the new tab's first paint: median %.2f ms of %zu (target <= 16 ms) %s\n", sw * 1e3,
-                Samples["switch"].size(), sw <= 0.016 ? "ok" : "OVER");
+    std::printf("  tab switch to the new tab's first paint: median %.2f ms of %zu (its CPU %.2f ms) (target <= 16 ms) %s\n",
+                sw * 1e3, Samples["switch"].size(), Median(Samples["switch-cpu"]) * 1e3, sw <= 0.016 ? "ok" : "OVER");
   const double on = Median(Samples["journal"]), off = Median(Samples["nojournal"]);
-  if (on >= 0 && off > 0)
-    std::printf("  keystroke: %.2f us with the recovery journal, %.2f us without (ratio %.3f), medians of %zu batches "
-                "of %d\n",
-                on * 1e6, off * 1e6, on / off, Samples["journal"].size(), kKeystrokes);
+  const double onCpu = Median(Samples["journal-cpu"]), offCpu = Median(Samples["nojournal-cpu"]);
+  if (on >= 0 && off > 0 && offCpu > 0)
+    std::printf("  keystroke: %.2f us with the recovery journal, %.2f us without (ratio %.3f); CPU %.2f us and %.2f us "
+                "(ratio %.3f); medians of %zu batches of %d\n",
+                on * 1e6, off * 1e6, on / off, onCpu * 1e6, offCpu * 1e6, onCpu / offCpu, Samples["journal"].size(),
+                kKeystrokes);
   const double save = Median(Samples["save"]), iconv = Median(Samples["iconv"]);
   if (save >= 0)
     std::printf("  save %.1f MB as Shift-JIS CR LF with fsync: median %.0f ms (its CPU %.0f ms)\n", BigFile().Bytes / 1e6,
