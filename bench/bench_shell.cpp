@@ -275,7 +275,6 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("Shell/open-200-tabs", OpenTabs)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Shell/switch-tab-to-paint", SwitchTab)
       ->Iterations(40)->Repetitions(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
-  BigFile();  // generated and written before any timing
   benchmark::RegisterBenchmark("Shell/save-SJIS-CRLF-fsync", SaveSjis)
       ->Iterations(1)->Repetitions(reps)->UseManualTime()->Unit(benchmark::kMillisecond);
   if (HaveTool("iconv"))
