@@ -30,6 +30,16 @@ for b in "$here/$build"/bench/bench_*; do
   fi
 done
 
+# The whole program beside FeatherPad, and the hand-over of a second start, under a virtual X server.
+echo "== bench-shell.sh"
+ran=$((ran + 1))
+status=0
+QARVIN_BENCH_BUILD="$build" bash scripts/bench-shell.sh || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "== bench-shell.sh failed (exit status $status)" >&2
+  failed+=("bench-shell.sh")
+fi
+
 if [ "$ran" -eq 0 ]; then
   echo "bench: no benchmark program was built" >&2
   exit 1

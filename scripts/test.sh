@@ -29,6 +29,7 @@ extras=(
   scripts/e2e-tray.sh
   scripts/e2e-menus.sh
   scripts/e2e-ime.sh
+  scripts/e2e-install.sh
 )
 for extra in "${extras[@]}"; do
   if [ -x "$extra" ]; then

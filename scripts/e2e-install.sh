@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# End to end: the program as a desktop installs and starts it. `cmake --install` into a prefix of its
+# own; the desktop entry is found through XDG_DATA_DIRS and registered for the text types ("Open
+# with"); its Exec line is run as a launcher runs it, with two files for %F; the installed program
+# opens both with its own data (the key map of the installed settings saves with Ctrl+S).
+set -euo pipefail
+. "$(dirname "$0")/e2e-lib.sh"
+e2e_begin e2e-install Xvfb xdotool iconv import update-desktop-database
+
+export ASAN_OPTIONS=detect_leaks=0
+
+fail() {
+  echo "e2e-install: $*" >&2
+  cat "$work/app.log" >&2 2>/dev/null || true
+  exit 1
+}
+
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "cmake --install"; }
+entry="$prefix/share/applications/qarvin.desktop"
+[ -f "$entry" ] || fail "no desktop entry installed"
+
+# What a desktop reads: the entries of XDG_DATA_DIRS and the cache of which of them opens which type.
+export XDG_DATA_DIRS="$prefix/share:/usr/share"
+grep -Eq '^text/plain=(.*;)?qarvin\.desktop;' "$prefix/share/applications/mimeinfo.cache" 2>/dev/null ||
+  update-desktop-database "$prefix/share/applications"
+for type in text/plain text/x-python; do
+  grep -Eq "^$type=(.*;)?qarvin\.desktop;" "$prefix/share/applications/mimeinfo.cache" ||
+    fail "qarvin.desktop is not offered for $type"
+done
+if command -v gio >/dev/null; then
+  offered=$(gio mime text/plain 2>/dev/null || true)
+  grep -q 'qarvin.desktop' <<<"$offered" || fail "gio does not offer qarvin.desktop for text/plain"
+fi
+
+# The launcher's part: Exec with %F replaced by the files, each a separate argument.
+mkdir -p "$work/docs"
+printf '日本語の行\r\n' | iconv -f UTF-8 -t CP932 >"$work/docs/メモ.txt"
+printf 'print(1)\n' >"$work/docs/script.py"
+printf '日本語の行。追記\r\n' | iconv -f UTF-8 -t CP932 >"$work/expected"
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+command=$(printf '%s' "$exec_line" | sed -n 's/^"\([^"]*\)" %F$/\1/p')
+[ -n "$command" ] || fail "unexpected Exec line: $exec_line"
+[ "$command" = "$prefix/bin/qarvin" ] || fail "Exec runs $command, not the installed program"
+(cd "$HOME" && exec "$command" "$work/docs/メモ.txt" "$work/docs/script.py") >"$work/app.log" 2>&1 &
+app_pid=$!
+
+# The last file named is the active document; the first has a tab of its own.
+w=""
+for _ in $(seq 150); do
+  w=$(xdotool search --onlyvisible --name "script.py - Qarvin" 2>/dev/null | head -1 || true)
+  [ -n "$w" ] && break
+  sleep 0.1
+done
+[ -n "$w" ] || fail "the installed program showed no window for script.py"
+xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowfocus "$w" 2>/dev/null || true
+sleep 0.5
+mkdir -p "$here/$build"
+import -window root "$here/$build/e2e-install.png"
+# Ctrl+Tab to the Shift-JIS file, type at its line end, save: keys and data are the installed ones.
+xdotool key ctrl+Tab
+for _ in $(seq 50); do
+  xdotool search --onlyvisible --name "メモ.txt - Qarvin" >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xdotool search --onlyvisible --name "メモ.txt - Qarvin" >/dev/null 2>&1 || fail "no tab of メモ.txt"
+xdotool key --delay 50 ctrl+Home End
+xdotool type --delay 60 '。追記'
+sleep 0.3
+xdotool key ctrl+s
+for _ in $(seq 50); do cmp -s "$work/docs/メモ.txt" "$work/expected" && break; sleep 0.1; done
+cmp -s "$work/docs/メモ.txt" "$work/expected" || { od -An -c "$work/docs/メモ.txt" >&2; fail "bytes of メモ.txt differ"; }
+[ -f "$XDG_DATA_HOME/Qarvin v3/FileType/Python.qfd" ] || fail "the user's data folder did not come from the installed _Data"
+xdotool key ctrl+q
+for _ in $(seq 80); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "the installed program did not quit"
+app_pid=""
+echo "e2e-install: installed under a prefix, offered for text/plain, opened two files through its Exec line, saved Shift-JIS bytes"
