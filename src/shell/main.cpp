@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QIcon>
 #include <QStringList>
 #include <QTimer>
 #include <cstdio>
@@ -85,6 +86,10 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Qarvin v3"));
+  // The desktop entry names the program to the desktop; the icon is the installed theme's, or the
+  // one built into the program when it runs from its build folder.
+  QGuiApplication::setDesktopFileName(QStringLiteral("qarvin"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("qarvin"), QIcon(QStringLiteral(":/qarvin.svg"))));
 
   // Arguments are resolved against this process's own working folder before anything else, so that
   // the instance that opens them (this one or the running one) opens what the user named.
