@@ -40,6 +40,7 @@
 #include "shell/ExChildForm.h"
 #include "shell/ExTabCtrl.h"
 #include "shell/NewEdit.h"
+#include "shell/PreviewPane.h"
 #include "syntax/Foundation.h"
 
 namespace qarvin {
@@ -99,18 +100,14 @@ TQarvinMainForm::TQarvinMainForm(const TDataFolders& folders, QWidget* parent)
     Execute("ActClose");
   };
 
-  const TTabOptions tabOptions = FSettings.Active() ? TSettings::ReadTabOptions(FSettings) : TTabOptions{};
-  FTabs->setTabsClosable(tabOptions.CloseButton);
-  connect(FTabs, &QTabBar::tabCloseRequested, this, [this](int index) {
-    FTabs->SelectTab(index);
-    Execute("ActClose");
-  });
   FTabs->OnWheel = [this](int step, Qt::KeyboardModifiers mods) {
     if (mods == Qt::NoModifier) NextDoc(step);
     else if (mods == Qt::ControlModifier) MoveActiveTab(step);
+    else if (mods == Qt::ShiftModifier) FTabs->ScrollStrip(step);
   };
 
   BuildCommands();
+  BuildTabCommands();
   BuildMenus();
   ApplyKeys();
   BuildStatusBar();
@@ -351,7 +348,7 @@ void TQarvinMainForm::BuildMenus() {
   };
   QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
   for (const char* n : {"ActFileNew", "ActFileOpen", "ActReload", "", "ActFileSave", "ActFileSaveAs", "ActFileSaveAll", "",
-                        "ActClose", "ActCloseAll", "ActLock", "ActClearLockAll", "", "ActExit"}) {
+                        "ActClose", "ActCloseAll", "ActCloseDeactive", "ActCloseLeftAll", "ActCloseRightAll", "ActLock", "ActClearLockAll", "", "ActExit"}) {
     if (!*n) file->addSeparator();
     else add(file, n);
   }
@@ -368,7 +365,8 @@ void TQarvinMainForm::BuildMenus() {
 void TQarvinMainForm::FillWindowMenu() {
   FWindowMenu->clear();
   for (const char* n : {"ActNextDoc", "ActPrevDoc", "", "ActMoveNext", "ActMovePrev", "ActMoveHead", "ActMoveEnd",
-                        "", "ActCascade", "ActTileHorizontal", "ActTileVertical"}) {
+                        "", "ActDivHorizontal", "ActDivVertical", "ActDivWebPreview", "ActMoveFocus", "ActGoBack",
+                        "ActGoForward", "ActRefresh", "", "ActCascade", "ActTileHorizontal", "ActTileVertical"}) {
     if (!*n) FWindowMenu->addSeparator();
     else if (QAction* a = Action(n)) FWindowMenu->addAction(a);
   }
@@ -752,7 +750,8 @@ void TQarvinMainForm::BuildStatusBar() {
     a->setCheckable(true);
     a->setData(static_cast<int>(i));
     connect(a, &QAction::triggered, this, [this, i] {
-      if (TExChildForm* doc = ActiveDocument()) TNewEdit(*this).ApplyFileType(*doc, static_cast<int>(i));
+      if (TExChildForm* doc = ActiveDocument(); doc && ConfirmTypeChange(*doc))
+        TNewEdit(*this).ApplyFileType(*doc, static_cast<int>(i));
       UpdateStatus();
     });
   }
@@ -814,6 +813,7 @@ void TQarvinMainForm::UpdateCaption() {
 void TQarvinMainForm::ConnectEditor(TExChildForm* doc) {
   TWideEditor* e = doc->Editor();
   e->OnModifyChanged = [this, doc](TWideEditor*, bool) {
+    FTabs->RefreshTab(FTabs->IndexOfDocument(doc));
     if (doc == ActiveDocument()) {
       UpdateCaption();
       UpdateStatus();
@@ -829,6 +829,7 @@ void TQarvinMainForm::ConnectEditor(TExChildForm* doc) {
   e->OnOverWrite = [this, doc](TWideEditor*, bool) {
     if (doc == ActiveDocument()) UpdateStatus();
   };
+  WatchParse(doc);
   e->OnDropFiles = [this](TWideEditor*, const QStringList& files) {
     TNewEdit open(*this);
     for (const QString& f : files) {
@@ -962,6 +963,7 @@ void TQarvinMainForm::TextChanged(TExChildForm* doc) {
 void TQarvinMainForm::DocumentChanged() {
   for (int i = 0; i < FTabs->Count(); ++i)
     if (!FTabs->Editor(i)->OnModifyChanged) ConnectEditor(FTabs->Document(i));
+  UpdateDivisionChecks();
   UpdateCaption();
   UpdateStatus();
 }

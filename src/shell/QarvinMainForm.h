@@ -21,12 +21,14 @@ class QAction;
 class QLabel;
 class QMdiArea;
 class QMenu;
+class QProgressBar;
 class QToolButton;
 
 namespace qarvin {
 
 class TExChildForm;
 class TExTabCtrl;
+class TPreviewFiles;
 class TWideEditor;
 
 // The main window: owns the documents (child windows in tabs), the settings document and the file
@@ -81,6 +83,13 @@ class TQarvinMainForm : public QMainWindow {
   bool CloseAll(bool skipLocked);
   // Removes a document without asking (its caret is remembered); the frame never stays empty.
   void RemoveDocument(int index);
+  // Closes the documents that are not locked on one side of the active one (Side -1 left, +1 right)
+  // or on both (0), with the three-button question for modified ones. False when cancelled.
+  bool CloseOthers(int side);
+  // Where previews of unsaved text are written; their folder goes with the window.
+  TPreviewFiles& PreviewFiles() { return *FPreviewFiles; }
+  // The bar on the status bar while a large text is parsed, or none.
+  QProgressBar* ParseProgress() const { return FParseProgress; }
 
   // Replaces the save dialog (tests): path, encoding and line ends; false = cancelled.
   std::function<bool(TExChildForm& doc, QString& path, std::int32_t& codePage, std::int32_t& retCode)> SaveAsPrompt;
@@ -136,6 +145,13 @@ class TQarvinMainForm : public QMainWindow {
   void CommandOpen();
   bool ReloadPrompt(TExChildForm& doc, std::int32_t& codePage);
   void FillWindowMenu();
+  // Tabs, split views, the preview and parse progress (MainFormTabs.cpp).
+  void BuildTabCommands();
+  void ToggleDivision(int mode);
+  void UpdateDivisionChecks();
+  void WatchParse(TExChildForm* doc);
+  void EndParseProgress();
+  bool ConfirmTypeChange(TExChildForm& doc);
 
   TDataFolders FFolders;
   TSettingsDocument FSettings;
@@ -155,6 +171,9 @@ class TQarvinMainForm : public QMainWindow {
   QString FJournalDir;
   std::size_t FMaxTextLength = TLoadRec{}.MaxLength;
   int FJournalSerial = 0;
+  std::unique_ptr<TPreviewFiles> FPreviewFiles;
+  QProgressBar* FParseProgress = nullptr;
+  TWideEditor* FParseEditor = nullptr;
 };
 
 }  // namespace qarvin

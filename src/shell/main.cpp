@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <vector>
+#include <unistd.h>
 
 #include "editor/WideEditor.h"
 #include "files/DataFolders.h"
@@ -83,6 +84,10 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 1;
   }
+  // The web preview's browser refuses to start its sandbox as root; it runs without one there.
+  if (::geteuid() == 0 && !Set("QTWEBENGINE_DISABLE_SANDBOX")) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+  // The browser, made later and only for a preview, shares its drawing context with the windows.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Qarvin v3"));
 
