@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <functional>
 #include <vector>
 
 #include "editor/WideEditor.h"
@@ -67,18 +68,18 @@ void TQarvinMainForm::BuildTabCommands() {
   AddCommand("ActGoForward", preview(&TExChildForm::GoForward));
   AddCommand("ActRefresh", preview(&TExChildForm::RefreshPreview));
   // Tab options, kept in the settings.
-  auto option = [this](const char* name, bool TTabOptions::*field, void (TExTabCtrl::*apply)(bool)) {
-    AddCommand(name, [this, name, field, apply] {
+  auto option = [this](const char* name, bool TTabOptions::*field, std::function<void(bool)> apply) {
+    AddCommand(name, [this, name, field, apply = std::move(apply)] {
       TTabOptions o = FSettings.Active() ? TSettings::ReadTabOptions(FSettings) : TTabOptions{};
       o.*field = !(o.*field);
       if (FSettings.Active()) TSettings::WriteTabOptions(FSettings, o);
-      (FTabs->*apply)(o.*field);
+      apply(o.*field);
       Action(name)->setChecked(o.*field);
     });
     Action(name)->setCheckable(true);
   };
-  option("ActTabDrawIcon", &TTabOptions::DrawIcon, &TExTabCtrl::SetDrawIcons);
-  option("ActTabCloseButton", &TTabOptions::CloseButton, &TExTabCtrl::SetCloseButton);
+  option("ActTabDrawIcon", &TTabOptions::DrawIcon, [this](bool on) { FTabs->SetDrawIcons(on); });
+  option("ActTabCloseButton", &TTabOptions::CloseButton, [this](bool on) { FTabs->SetCloseButton(on); });
   Action("ActTabDrawIcon")->setChecked(options.DrawIcon);
   Action("ActTabCloseButton")->setChecked(options.CloseButton);
   UpdateDivisionChecks();
