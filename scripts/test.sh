@@ -20,7 +20,7 @@ log="$build/ctest-summary.log"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" | tee "$log"
 
 # Optional extras that exist only once their subsystems do.
-for extra in scripts/fuzz.sh scripts/e2e.sh scripts/e2e-lines.sh scripts/e2e_textmodel.sh scripts/e2e-large.sh; do
+for extra in scripts/fuzz.sh scripts/e2e.sh scripts/e2e-lines.sh scripts/e2e_textmodel.sh scripts/e2e-large.sh scripts/e2e-tabs.sh; do
   if [ -x "$extra" ]; then
     bash "$extra"
   fi

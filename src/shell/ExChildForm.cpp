@@ -1,5 +1,6 @@
 #include "shell/ExChildForm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QSplitter>
@@ -79,6 +80,8 @@ bool TExChildForm::eventFilter(QObject* watched, QEvent* e) {
 void TExChildForm::SetDivisionMode(int mode) {
   mode = std::clamp(mode, 0, 3);
   if (mode == FDivisionMode) return;
+  // Moving the editor into another parent takes the focus away from it; it gets it back.
+  const bool hadFocus = FBody->isAncestorOf(QApplication::focusWidget());
   Unsplit();
   if (mode == 0) return;
   FSplitter = new QSplitter(mode == 2 ? Qt::Horizontal : Qt::Vertical, FBody);
@@ -123,12 +126,13 @@ void TExChildForm::SetDivisionMode(int mode) {
   FSplitter->setSizes({std::max(1, total / 2), std::max(1, total - total / 2)});
   FDivisionMode = mode;
   FEditor->DivisionMode = static_cast<uint8_t>(mode);
+  if (hadFocus) FEditor->setFocus();
   if (mode == 3) RefreshPreview();
 }
 
 void TExChildForm::Unsplit() {
   if (!FSplitter) return;
-  const bool focusInSub = FSubEditor && FSubEditor->hasFocus();
+  const bool hadFocus = FBody->isAncestorOf(QApplication::focusWidget());
   FActive = FEditor;
   FBody->layout()->addWidget(FEditor);  // out of the splitter before it goes
   delete FSubEditor;  // unlinks from the main view
@@ -139,7 +143,7 @@ void TExChildForm::Unsplit() {
   FDivisionMode = 0;
   if (FEditor) {
     FEditor->DivisionMode = 0;
-    if (focusInSub) FEditor->setFocus();
+    if (hadFocus) FEditor->setFocus();
     // Wrapping at the window edge follows the width the main view has again.
     if (FEditor->WrapMode() == 2) {
       FBody->layout()->activate();

@@ -172,6 +172,11 @@ void TExTabCtrl::DeleteTab(int index) {
     setCurrentIndex(next);
   }
   Activated(Count() > 0 ? currentIndex() : -1);
+  // Another tab lies under the mouse now.
+  if (underMouse()) {
+    const TExChildForm* under = Document(tabAt(mapFromGlobal(QCursor::pos())));
+    Hover(under ? under->FileName : QString());
+  }
 }
 
 void TExTabCtrl::SelectTab(int index) {
