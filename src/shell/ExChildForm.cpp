@@ -135,6 +135,7 @@ void TExChildForm::Unsplit() {
   const bool hadFocus = FBody->isAncestorOf(QApplication::focusWidget());
   FActive = FEditor;
   FBody->layout()->addWidget(FEditor);  // out of the splitter before it goes
+  FEditor->show();  // a moved widget is hidden until shown, and a hidden one takes no focus
   delete FSubEditor;  // unlinks from the main view
   FSubEditor = nullptr;
   FPreview = nullptr;  // a child of the splitter

@@ -1,5 +1,6 @@
 #include "shell/ExTabCtrl.h"
 
+#include <QContextMenuEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QIcon>
@@ -360,6 +361,12 @@ void TExTabCtrl::ScrollStrip(int step) {
       for (int i = 0; i < std::abs(step); ++i) b->click();
       return;
     }
+}
+
+void TExTabCtrl::contextMenuEvent(QContextMenuEvent* e) {
+  if (!OnContextMenu) return QTabBar::contextMenuEvent(e);
+  e->accept();
+  OnContextMenu(tabAt(e->pos()), e->globalPos());
 }
 
 void TExTabCtrl::mouseDoubleClickEvent(QMouseEvent* e) {

@@ -75,6 +75,8 @@ class TExTabCtrl : public QTabBar {
   std::function<void(TExChildForm*)> OnTogglePreview;
   std::function<void(int index)> OnCloseClick;  // a press on a tab's close glyph
   std::function<void()> OnDblClick;
+  // The context menu asked for over tab Index (-1: over no tab) at a screen position.
+  std::function<void(int index, const QPoint& global)> OnContextMenu;
   // The full path of the document under the mouse, empty when the mouse left the tabs.
   std::function<void(const QString&)> OnHoverPath;
   // A wheel notch over the tabs: Step is +1 down, -1 up.
@@ -89,6 +91,7 @@ class TExTabCtrl : public QTabBar {
   void enterEvent(QEnterEvent* e) override;
   void leaveEvent(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
 
  private:
   void Activated(int index);

@@ -1,7 +1,9 @@
 // The frame's side of the tabs: the tab-bar mouse and options, closing the documents beside the
 // active one, split views and the web preview, and the progress of parsing a large text.
 #include <QAction>
+#include <QBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <functional>
@@ -48,6 +50,12 @@ void TQarvinMainForm::BuildTabCommands() {
     Execute("ActDivWebPreview");
   };
   FTabs->OnLockedChange = [this](int, bool) { UpdateStatus(); };
+  FTabs->OnContextMenu = [this](int index, const QPoint& global) {
+    if (index >= 0) FTabs->SelectTab(index);
+    QMenu menu(this);
+    FillTabPopup(menu);
+    if (!menu.isEmpty()) menu.exec(global);
+  };
 
   AddCommand("ActCloseDeactive", [this] { CloseOthers(0); });
   AddCommand("ActCloseLeftAll", [this] { CloseOthers(-1); });
@@ -80,9 +88,49 @@ void TQarvinMainForm::BuildTabCommands() {
   };
   option("ActTabDrawIcon", &TTabOptions::DrawIcon, [this](bool on) { FTabs->SetDrawIcons(on); });
   option("ActTabCloseButton", &TTabOptions::CloseButton, [this](bool on) { FTabs->SetCloseButton(on); });
+  for (const bool bottom : {false, true}) {
+    const char* name = bottom ? "ActTabBarOnBottom" : "ActTabBarOnTop";
+    AddCommand(name, [this, bottom] {
+      SetTabBarBottom(bottom);
+      if (!FSettings.Active()) return;
+      TTabOptions o = TSettings::ReadTabOptions(FSettings);
+      o.Bottom = bottom;
+      TSettings::WriteTabOptions(FSettings, o);
+    });
+    Action(name)->setCheckable(true);
+  }
+  SetTabBarBottom(options.Bottom);
   Action("ActTabDrawIcon")->setChecked(options.DrawIcon);
   Action("ActTabCloseButton")->setChecked(options.CloseButton);
   UpdateDivisionChecks();
+}
+
+void TQarvinMainForm::FillTabPopup(QMenu& menu) {
+  TMenuEntries entries;
+  if (FSettings.Active()) {
+    try {
+      entries = TSettings::ReadTabPopup(FSettings);
+    } catch (const TSettingsError&) {
+    }
+  }
+  for (const TCommandInfo* entry : entries) {
+    if (!entry) {
+      if (!menu.isEmpty() && !menu.actions().back()->isSeparator()) menu.addSeparator();
+    } else if (QAction* a = Action(entry->Name)) {
+      menu.addAction(a);
+    }
+  }
+  if (!menu.isEmpty() && menu.actions().back()->isSeparator()) menu.removeAction(menu.actions().back());
+}
+
+void TQarvinMainForm::SetTabBarBottom(bool bottom) {
+  auto* column = qobject_cast<QBoxLayout*>(FTabs->parentWidget()->layout());
+  if (!column) return;
+  column->removeWidget(FTabs);
+  column->insertWidget(bottom ? column->count() : 0, FTabs);
+  FTabs->setShape(bottom ? QTabBar::RoundedSouth : QTabBar::RoundedNorth);
+  Action("ActTabBarOnTop")->setChecked(!bottom);
+  Action("ActTabBarOnBottom")->setChecked(bottom);
 }
 
 bool TQarvinMainForm::CloseOthers(int side) {

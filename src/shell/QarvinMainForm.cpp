@@ -310,10 +310,12 @@ void TQarvinMainForm::BuildCommands() {
     copy->SetSelStart(0);
   });
   AddCommand("ActCopyAll", editor([](TWideEditor& e) {
-    const int caret = e.Strings().CaretPos();
+    // The user's selection is theirs: it is the same after the copy.
+    const int anchor = e.Strings().AnchorPos(), caret = e.Strings().CaretPos();
     e.SelectAll();
     e.CopyToClipboard();
-    e.SetSelStart(caret);
+    e.SetSelStart(anchor);
+    e.SetSelLength(caret - anchor);
   }), true);
   AddCommand("ActTopMost", [this] {
     setWindowFlag(Qt::WindowStaysOnTopHint, !(windowFlags() & Qt::WindowStaysOnTopHint));

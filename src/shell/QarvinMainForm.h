@@ -88,6 +88,10 @@ class TQarvinMainForm : public QMainWindow {
   bool CloseOthers(int side);
   // Where previews of unsaved text are written; their folder goes with the window.
   TPreviewFiles& PreviewFiles() { return *FPreviewFiles; }
+  // The tab bar's popup menu: the commands the settings list for it.
+  void FillTabPopup(QMenu& menu);
+  // The tab bar above the documents or below them.
+  void SetTabBarBottom(bool bottom);
   // The bar on the status bar while a large text is parsed, or none.
   QProgressBar* ParseProgress() const { return FParseProgress; }
 

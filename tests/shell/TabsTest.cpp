@@ -1,6 +1,8 @@
 // The tab bar's mouse and images, the documents beside the active one, split views and the web
 // preview, and the progress of parsing a large text.
 #include <QAction>
+#include <QBoxLayout>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -389,6 +391,72 @@ TEST_F(TabsTest, ParsingALargeTextShowsProgressUntilTheLastRowIsParsed) {
   // A small text parses without a bar.
   Open(Write("small.html", "<html></html>\n"));
   EXPECT_EQ(Form().ParseProgress(), nullptr);
+}
+
+}  // namespace
+}  // namespace qarvin
+
+namespace qarvin {
+namespace {
+
+TEST_F(TabsTest, SplittingAndUnsplittingKeepTheFocusInTheMainView) {
+  Shown();
+  Form().activateWindow();
+  QApplication::setActiveWindow(&Form());
+  TWideEditor* main = Form().ActiveEditor();
+  main->setFocus();
+  ShellFixture::Pump();
+  ASSERT_EQ(QApplication::focusWidget(), main) << "the platform gives no focus";
+  for (const char* command : {"ActDivHorizontal", "ActDivWebPreview", "ActDivVertical"}) {
+    ASSERT_TRUE(Form().Execute(command));
+    EXPECT_EQ(QApplication::focusWidget(), main) << command;
+  }
+  ASSERT_TRUE(Form().Execute("ActMoveFocus"));
+  EXPECT_EQ(QApplication::focusWidget(), Tabs().ActiveDocument()->SubEditor());
+  ASSERT_TRUE(Form().Execute("ActDivVertical"));  // the second view goes while it has the focus
+  EXPECT_EQ(QApplication::focusWidget(), main);
+  EXPECT_EQ(Form().ActiveEditor(), main);
+}
+
+TEST_F(TabsTest, TheTabPopupListsTheCommandsOfTheSettings) {
+  Shown();
+  QMenu menu;
+  Form().FillTabPopup(menu);
+  QStringList names;
+  for (QAction* a : menu.actions()) names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+  // The shipped list starts with the close commands; commands this build lacks are left out, and no
+  // separator doubles or ends the menu.
+  ASSERT_GE(names.size(), 4);
+  EXPECT_EQ(names.mid(0, 4), (QStringList{"ActClose", "ActCloseDeactive", "ActCloseLeftAll", "ActCloseRightAll"}));
+  EXPECT_NE(names.back(), QStringLiteral("-"));
+  for (qsizetype i = 1; i < names.size(); ++i) EXPECT_FALSE(names[i] == "-" && names[i - 1] == "-") << i;
+}
+
+TEST_F(TabsTest, TheTabBarMovesBelowTheDocumentsAndStoresIt) {
+  Shown();
+  QWidget* central = Form().centralWidget();
+  auto* column = qobject_cast<QBoxLayout*>(central->layout());
+  ASSERT_NE(column, nullptr);
+  ASSERT_TRUE(Form().Execute("ActTabBarOnBottom"));
+  EXPECT_EQ(column->indexOf(&Tabs()), column->count() - 1);
+  EXPECT_EQ(Tabs().shape(), QTabBar::RoundedSouth);
+  EXPECT_TRUE(TSettings::ReadTabOptions(Form().Settings()).Bottom);
+  EXPECT_TRUE(Form().Action("ActTabBarOnBottom")->isChecked());
+  ASSERT_TRUE(Form().Execute("ActTabBarOnTop"));
+  EXPECT_EQ(column->indexOf(&Tabs()), 0);
+  EXPECT_FALSE(TSettings::ReadTabOptions(Form().Settings()).Bottom);
+}
+
+TEST_F(TabsTest, CopyAllTakesTheWholeTextAndLeavesTheSelection) {
+  Shown();
+  TWideEditor* e = Form().ActiveEditor();
+  e->SetText(u"alpha beta gamma");
+  e->SetSelStart(6);
+  e->SetSelLength(4);
+  ASSERT_TRUE(Form().Execute("ActCopyAll"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("alpha beta gamma"));
+  EXPECT_EQ(e->Strings().AnchorPos(), 6);
+  EXPECT_EQ(e->Strings().CaretPos(), 10);
 }
 
 }  // namespace
