@@ -264,14 +264,15 @@ void TExTabCtrl::SetDrawIcons(bool on) {
 
 void TExTabCtrl::SetCloseButton(bool on) {
   FCloseButton = on;
-  // The glyph takes room at each tab's right end.
+  // The glyph takes room at each tab's right end; setting the icon size is what makes the strip lay
+  // its tabs out again.
   setIconSize(iconSize());
   update();
 }
 
 void TExTabCtrl::SetTabWidth(int width) {
   FTabWidth = std::max(0, width);
-  setIconSize(iconSize());
+  setIconSize(iconSize());  // lays the tabs out again
 }
 
 QSize TExTabCtrl::tabSizeHint(int index) const {

@@ -13,6 +13,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "ShellFixture.h"
 #include "shell/PreviewPane.h"
@@ -262,7 +263,7 @@ TEST_F(TabsTest, SplitViewsShowOneTextModelAndTypingInEitherShowsInBoth) {
   // A split document closes cleanly, and its neighbour takes over.
   Form().Execute("ActFileNew");
   Form().Execute("ActDivHorizontal");
-  Tabs().ActiveEditor();
+  ASSERT_NE(Tabs().ActiveSubEditor(), nullptr);
   Form().RemoveDocument(Tabs().ActiveIndex());
   EXPECT_EQ(Tabs().Count(), 1);
 }
@@ -457,6 +458,28 @@ TEST_F(TabsTest, CopyAllTakesTheWholeTextAndLeavesTheSelection) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("alpha beta gamma"));
   EXPECT_EQ(e->Strings().AnchorPos(), 6);
   EXPECT_EQ(e->Strings().CaretPos(), 10);
+}
+
+}  // namespace
+}  // namespace qarvin
+
+namespace qarvin {
+namespace {
+
+TEST_F(TabsTest, ShiftWheelScrollsAStripThatDoesNotFitAndLeavesTheActiveDocument) {
+  Shown();
+  for (int i = 0; i < 11; ++i) Form().Execute("ActFileNew");
+  Form().resize(300, 300);
+  ShellFixture::Pump();
+  Tabs().SelectTab(0);
+  ShellFixture::Pump();
+  const int before = Tabs().tabRect(0).x();
+  QWheelEvent e(QPointF(5, 5), Tabs().mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                Qt::ShiftModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&Tabs(), &e);
+  ShellFixture::Pump();
+  EXPECT_LT(Tabs().tabRect(0).x(), before) << "the strip did not scroll";
+  EXPECT_EQ(Tabs().ActiveIndex(), 0);
 }
 
 }  // namespace
