@@ -3,19 +3,26 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QOpenGLContext>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWebEngineHistory>
-#include <QWebEnginePage>
-#include <QWebEngineView>
+#include <QLibrary>
 
 #include "encoding/TextFile.h"
+#include "shell/PreviewBrowser.h"
+
+// The context every OpenGL context of the application shares, which the web engine draws with. Qt
+// makes it in the application's constructor when asked to (Qt::AA_ShareOpenGLContexts), which loads
+// the OpenGL driver at every start (with a software driver a third of a second and 60 MB); it is made
+// here, the first time a preview is shown. Qt exports these two without a public header.
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace qarvin {
 
@@ -64,18 +71,42 @@ std::u16string WithBaseReference(const std::u16string& text, const QString& base
   return s.toStdU16String();
 }
 
-bool TPreviewPane::BrowserAvailable() {
-  if (qEnvironmentVariableIsSet("QARVIN_NO_BROWSER")) return false;
+namespace {
+
+// The browser module's entry point, or none where a browser cannot run in this process.
+TCreatePreviewBrowser BrowserFactory() {
+  if (qEnvironmentVariableIsSet("QARVIN_NO_BROWSER")) return nullptr;
   // The browser renders through the window system and a helper process; without either it would
   // abort the whole program instead of failing.
   const QString platform = QGuiApplication::platformName();
-  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return nullptr;
   const QString helper = qEnvironmentVariableIsSet("QTWEBENGINEPROCESS_PATH")
                              ? qEnvironmentVariable("QTWEBENGINEPROCESS_PATH")
                              : QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) +
                                    QStringLiteral("/QtWebEngineProcess");
-  return QFileInfo(helper).isExecutable();
+  if (!QFileInfo(helper).isExecutable()) return nullptr;
+  if (!qt_gl_global_share_context()) {
+    auto* context = new QOpenGLContext(qApp);
+    if (!context->create()) {
+      delete context;
+      return nullptr;
+    }
+    qt_gl_set_global_share_context(context);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  }
+  // Beside the program in a build, in its library folder once installed.
+  const QString dir = QCoreApplication::applicationDirPath();
+  for (const QString& path : {dir + QStringLiteral("/libqarvin_browser.so"),
+                              dir + QStringLiteral("/../lib/qarvin/libqarvin_browser.so")}) {
+    if (!QFileInfo::exists(path)) continue;
+    // The module stays loaded for the rest of the run: a QLibrary does not unload when it goes.
+    QLibrary module(path);
+    if (auto create = reinterpret_cast<TCreatePreviewBrowser>(module.resolve(kCreatePreviewBrowser))) return create;
+  }
+  return nullptr;
 }
+
+}  // namespace
 
 TPreviewPane::TPreviewPane(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("FPreviewPanel"));
@@ -115,18 +146,14 @@ TPreviewPane::TPreviewPane(QWidget* parent) : QWidget(parent) {
     if (OnClose) OnClose();
   });
 
-  if (BrowserAvailable()) {
-    FView = new QWebEngineView(this);
-    FView->setContextMenuPolicy(Qt::NoContextMenu);
-    column->addWidget(FView, 1);
-    connect(FView, &QWebEngineView::titleChanged, FTitle, &QLabel::setText);
-    // The buttons follow what the browser can do.
-    auto follow = [this](QWebEnginePage::WebAction which, QToolButton* b) {
-      QAction* a = FView->pageAction(which);
-      connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
+  if (TCreatePreviewBrowser create = BrowserFactory()) FBrowser.reset(create(this));
+  if (FBrowser) {
+    column->addWidget(FBrowser->Widget(), 1);
+    FBrowser->OnTitle = [this](const QString& title) { FTitle->setText(title); };
+    FBrowser->OnHistory = [this](bool back, bool forward) {
+      FBack->setEnabled(back);
+      FForward->setEnabled(forward);
     };
-    follow(QWebEnginePage::Back, FBack);
-    follow(QWebEnginePage::Forward, FForward);
   } else {
     FMissing = new QLabel(QStringLiteral("この環境ではウェブプレビューを表示できません。"), this);
     FMissing->setObjectName(QStringLiteral("NoBrowser"));
@@ -140,19 +167,19 @@ TPreviewPane::~TPreviewPane() = default;
 
 void TPreviewPane::Show(const QUrl& url) {
   FUrl = url;
-  if (FView) {
-    FView->load(url);
+  if (FBrowser) {
+    FBrowser->Load(url);
   } else {
     FTitle->setText(url.isLocalFile() ? url.toLocalFile() : url.toString());
   }
 }
 
 void TPreviewPane::GoBack() {
-  if (FView) FView->back();
+  if (FBrowser) FBrowser->Back();
 }
 
 void TPreviewPane::GoForward() {
-  if (FView) FView->forward();
+  if (FBrowser) FBrowser->Forward();
 }
 
 }  // namespace qarvin

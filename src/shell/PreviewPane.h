@@ -11,9 +11,10 @@
 class QLabel;
 class QTemporaryDir;
 class QToolButton;
-class QWebEngineView;
 
 namespace qarvin {
+
+class TPreviewBrowser;
 
 // The files a preview of unsaved text is written to: Temp0.html, Temp1.html, ... in a private folder
 // made on first use and removed with everything in it when this object goes (the frame owns it). They
@@ -45,8 +46,9 @@ QString PreviewBaseUrl(const QString& filePath);
 std::u16string WithBaseReference(const std::u16string& text, const QString& baseUrl);
 
 // The web preview under a split document: a bar (back, forward, refresh, the page title, close) over
-// the browser. The browser is made only here, so a program that never previews never starts it; where
-// it cannot run (no display server, no helper process) the pane says so and still keeps the address.
+// the browser. The browser's module is loaded only here, so a program that never previews never loads
+// the web engine; where it cannot run (no display server, no helper process, no module) the pane says
+// so and still keeps the address.
 class TPreviewPane : public QWidget {
   Q_OBJECT
 
@@ -58,17 +60,14 @@ class TPreviewPane : public QWidget {
   QUrl Url() const { return FUrl; }
   void GoBack();
   void GoForward();
-  bool HasBrowser() const { return FView != nullptr; }
-  QWebEngineView* Browser() const { return FView; }
-  // Whether a browser can be made in this process.
-  static bool BrowserAvailable();
+  bool HasBrowser() const { return FBrowser != nullptr; }
 
   std::function<void()> OnRefresh;  // the bar's refresh button
   std::function<void()> OnClose;    // the bar's close button
 
  private:
   QUrl FUrl;
-  QWebEngineView* FView = nullptr;
+  std::unique_ptr<TPreviewBrowser> FBrowser;
   QLabel* FTitle = nullptr;
   QLabel* FMissing = nullptr;
   QToolButton* FBack = nullptr;

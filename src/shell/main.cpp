@@ -86,8 +86,6 @@ int main(int argc, char** argv) {
   }
   // The web preview's browser refuses to start its sandbox as root; it runs without one there.
   if (::geteuid() == 0 && !Set("QTWEBENGINE_DISABLE_SANDBOX")) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-  // The browser, made later and only for a preview, shares its drawing context with the windows.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Qarvin v3"));
 
