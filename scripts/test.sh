@@ -30,6 +30,7 @@ extras=(
   scripts/e2e-menus.sh
   scripts/e2e-ime.sh
   scripts/e2e-install.sh
+  scripts/e2e-tabs.sh
 )
 for extra in "${extras[@]}"; do
   if [ -x "$extra" ]; then

@@ -8,9 +8,13 @@
 
 #include "files/FileIdentity.h"
 
+class QSplitter;
+
 namespace qarvin {
 
 class TJournalWriter;
+class TPreviewFiles;
+class TPreviewPane;
 class TWideEditor;
 
 // One document: a child window of the frame that owns its editor and what the document knows of its
@@ -19,10 +23,26 @@ class TExChildForm : public QMdiSubWindow {
   Q_OBJECT
 
  public:
-  explicit TExChildForm(QWidget* parent = nullptr);
+  // Previews of unsaved text go to PreviewFiles (the frame's); without it they show nothing.
+  explicit TExChildForm(TPreviewFiles* previewFiles = nullptr, QWidget* parent = nullptr);
   ~TExChildForm() override;
 
+  // The main editor; the second view of a split shows the same text model.
   TWideEditor* Editor() const { return FEditor; }
+  TWideEditor* SubEditor() const { return FSubEditor; }
+  // Whichever of the two last had the focus: the one commands work on.
+  TWideEditor* ActiveEditor() const;
+  // 0 none, 1 a second view below, 2 a second view to the right, 3 the web preview below.
+  int DivisionMode() const { return FDivisionMode; }
+  void SetDivisionMode(int mode);
+  TPreviewPane* Preview() const { return FPreview; }
+  // Shows the saved file itself, or else the text written to a preview file with its base reference
+  // pointing at the file's folder.
+  void RefreshPreview();
+  void GoBack();
+  void GoForward();
+  // Moves the focus to the other view of a split.
+  void MoveFocus();
 
   // The full path, or "Untitled" + a number for a document that has no file yet.
   QString FileName;
@@ -50,12 +70,23 @@ class TExChildForm : public QMdiSubWindow {
   bool Binary() const { return CodePage == -2; }
 
   std::function<void(TExChildForm*)> OnCloseRequest;
+  // The preview bar's close button: the frame toggles the preview off as its command does.
+  std::function<void(TExChildForm*)> OnTogglePreview;
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  void Unsplit();
+  TPreviewFiles* FPreviewFiles = nullptr;
+  QWidget* FBody = nullptr;
   TWideEditor* FEditor = nullptr;
+  TWideEditor* FSubEditor = nullptr;
+  QSplitter* FSplitter = nullptr;
+  TPreviewPane* FPreview = nullptr;
+  TWideEditor* FActive = nullptr;
+  int FDivisionMode = 0;
 };
 
 }  // namespace qarvin

@@ -1,16 +1,68 @@
 #include "shell/ExTabCtrl.h"
 
+#include <QContextMenuEvent>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMdiArea>
 #include <QMouseEvent>
-#include <QWheelEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScopedValueRollback>
+#include <QToolButton>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "editor/WideEditor.h"
 #include "shell/ExChildForm.h"
 
 namespace qarvin {
+
+namespace {
+
+// The tab images that are not a file's own icon: a sheet of paper, marked for the state.
+QIcon StateIcon(TExTabCtrl::TTabImage kind) {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (kind == TExTabCtrl::TTabImage::Locked) {
+    p.setPen(QPen(QColor(0x60, 0x60, 0x60), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(4.5, 1.5, 7, 8), 0, 180 * 16);
+    p.drawLine(QPointF(4.5, 5.5), QPointF(4.5, 8));
+    p.drawLine(QPointF(11.5, 5.5), QPointF(11.5, 8));
+    p.setPen(QPen(QColor(0x80, 0x60, 0x00), 1));
+    p.setBrush(QColor(0xE8, 0xB8, 0x20));
+    p.drawRoundedRect(QRectF(2.5, 7.5, 11, 8), 1.5, 1.5);
+    return QIcon(pm);
+  }
+  QPainterPath sheet;
+  sheet.moveTo(3.5, 1.5);
+  sheet.lineTo(10, 1.5);
+  sheet.lineTo(13.5, 5);
+  sheet.lineTo(13.5, 14.5);
+  sheet.lineTo(3.5, 14.5);
+  sheet.closeSubpath();
+  const bool readOnly = kind == TExTabCtrl::TTabImage::ReadOnly;
+  p.setPen(QPen(QColor(0x50, 0x50, 0x50), 1));
+  p.setBrush(readOnly ? QColor(0xD8, 0xD8, 0xD8) : QColor(Qt::white));
+  p.drawPath(sheet);
+  p.setPen(QPen(QColor(0x90, 0x90, 0x90), 1));
+  for (int y = 6; y <= 12; y += 2) p.drawLine(QPointF(5.5, y + 0.5), QPointF(11.5, y + 0.5));
+  if (kind == TExTabCtrl::TTabImage::Modified) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xD0, 0x30, 0x20));
+    p.drawEllipse(QRectF(8, 8, 7.5, 7.5));
+  } else if (readOnly) {
+    p.setPen(QPen(QColor(0x30, 0x50, 0xB0), 2));
+    p.drawLine(QPointF(9, 14), QPointF(15, 8));
+    p.drawLine(QPointF(8, 9), QPointF(14, 15));
+  }
+  return QIcon(pm);
+}
+
+}  // namespace
 
 TExTabCtrl::TExTabCtrl(QMdiArea* area, QWidget* parent) : QTabBar(parent), FArea(area) {
   setMovable(true);
@@ -19,9 +71,12 @@ TExTabCtrl::TExTabCtrl(QMdiArea* area, QWidget* parent) : QTabBar(parent), FArea
   setUsesScrollButtons(true);
   setElideMode(Qt::ElideNone);
   setFocusPolicy(Qt::NoFocus);
+  setMouseTracking(true);
+  setIconSize(QSize(16, 16));
   connect(this, &QTabBar::currentChanged, this, [this](int index) {
     if (!FSyncing) Activated(index);
   });
+  // A tab dragged to another place: the document list follows the strip.
   connect(this, &QTabBar::tabMoved, this, [this](int from, int to) {
     if (FSyncing) return;
     TExChildForm* doc = FDocs[static_cast<size_t>(from)];
@@ -43,6 +98,16 @@ TWideEditor* TExTabCtrl::Editor(int index) const {
   return doc ? doc->Editor() : nullptr;
 }
 
+TWideEditor* TExTabCtrl::SubEditor(int index) const {
+  TExChildForm* doc = Document(index);
+  return doc ? doc->SubEditor() : nullptr;
+}
+
+TWideEditor* TExTabCtrl::ActiveEditor() const {
+  TExChildForm* doc = ActiveDocument();
+  return doc ? doc->ActiveEditor() : nullptr;
+}
+
 int TExTabCtrl::IndexOfDocument(const TExChildForm* doc) const {
   auto it = std::find(FDocs.begin(), FDocs.end(), doc);
   return it == FDocs.end() ? -1 : static_cast<int>(it - FDocs.begin());
@@ -54,11 +119,20 @@ int TExTabCtrl::IndexOfEditor(const TWideEditor* editor) const {
   return -1;
 }
 
+int TExTabCtrl::IndexOfSubEditor(const TWideEditor* editor) const {
+  for (int i = 0; editor && i < Count(); ++i)
+    if (SubEditor(i) == editor) return i;
+  return -1;
+}
+
 int TExTabCtrl::AddDocument(const QString& name) {
-  auto* doc = new TExChildForm();
+  auto* doc = new TExChildForm(FPreviewFiles);
   doc->FileName = name;
   doc->OnCloseRequest = [this](TExChildForm* d) {
     if (OnCloseRequest) OnCloseRequest(d);
+  };
+  doc->OnTogglePreview = [this](TExChildForm* d) {
+    if (OnTogglePreview) OnTogglePreview(d);
   };
   FArea->addSubWindow(doc);
   FDocs.push_back(doc);
@@ -86,6 +160,8 @@ void TExTabCtrl::DeleteTab(int index) {
   }
   {
     QScopedValueRollback<bool> guard(FSyncing, true);
+    // A split or preview goes before the window.
+    doc->SetDivisionMode(0);
     FDocs.erase(FDocs.begin() + index);
     removeTab(index);
     FArea->removeSubWindow(doc);
@@ -97,6 +173,11 @@ void TExTabCtrl::DeleteTab(int index) {
     setCurrentIndex(next);
   }
   Activated(Count() > 0 ? currentIndex() : -1);
+  // Another tab lies under the mouse now.
+  if (underMouse()) {
+    const TExChildForm* under = Document(tabAt(mapFromGlobal(QCursor::pos())));
+    Hover(under ? under->FileName : QString());
+  }
 }
 
 void TExTabCtrl::SelectTab(int index) {
@@ -144,12 +225,149 @@ bool TExTabCtrl::Locked(int index) const {
   return doc && doc->Locked;
 }
 
+void TExTabCtrl::SetDivisionMode(int index, int mode) {
+  if (TExChildForm* doc = Document(index)) doc->SetDivisionMode(mode);
+}
+
+int TExTabCtrl::DivisionMode(int index) const {
+  TExChildForm* doc = Document(index);
+  return doc ? doc->DivisionMode() : 0;
+}
+
+TExTabCtrl::TTabImage TExTabCtrl::TabImage(int index) const {
+  TExChildForm* doc = Document(index);
+  if (!doc) return TTabImage::NoFile;
+  if (doc->Locked) return TTabImage::Locked;
+  if (doc->Editor()->ReadOnly()) return TTabImage::ReadOnly;
+  if (doc->Editor()->Modified()) return TTabImage::Modified;
+  return !doc->Untitled && QFileInfo(doc->FileName).isFile() ? TTabImage::File : TTabImage::NoFile;
+}
+
 void TExTabCtrl::RefreshTab(int index) {
   TExChildForm* doc = Document(index);
   if (!doc) return;
   setTabText(index, doc->DisplayName());
   setTabToolTip(index, doc->FileName);
-  setTabIcon(index, doc->Locked ? QIcon::fromTheme(QStringLiteral("object-locked")) : QIcon());
+  QIcon icon;
+  if (FDrawIcons) {
+    const TTabImage kind = TabImage(index);
+    if (kind == TTabImage::File) icon = QFileIconProvider().icon(QFileInfo(doc->FileName));
+    if (icon.isNull()) icon = StateIcon(kind == TTabImage::File ? TTabImage::NoFile : kind);
+  }
+  setTabIcon(index, icon);
+}
+
+void TExTabCtrl::SetDrawIcons(bool on) {
+  FDrawIcons = on;
+  for (int i = 0; i < Count(); ++i) RefreshTab(i);
+}
+
+void TExTabCtrl::SetCloseButton(bool on) {
+  FCloseButton = on;
+  // The glyph takes room at each tab's right end; setting the icon size is what makes the strip lay
+  // its tabs out again.
+  setIconSize(iconSize());
+  update();
+}
+
+void TExTabCtrl::SetTabWidth(int width) {
+  FTabWidth = std::max(0, width);
+  setIconSize(iconSize());  // lays the tabs out again
+}
+
+QSize TExTabCtrl::tabSizeHint(int index) const {
+  QSize size = QTabBar::tabSizeHint(index);
+  if (FTabWidth > 0) size.setWidth(FTabWidth);
+  else if (FCloseButton) size.rwidth() += 18;
+  return size;
+}
+
+QRect TExTabCtrl::CloseGlyphRect(int index) const {
+  const QRect r = tabRect(index);
+  if (r.isEmpty()) return {};
+  const int right = r.x() + r.width();
+  return QRect(QPoint(right - 18, r.top()), QPoint(right - 2, r.bottom()));
+}
+
+void TExTabCtrl::mousePressEvent(QMouseEvent* e) {
+  const int index = tabAt(e->position().toPoint());
+  if (e->button() == Qt::LeftButton && FCloseButton && index >= 0 &&
+      CloseGlyphRect(index).contains(e->position().toPoint())) {
+    e->accept();
+    if (OnCloseClick) OnCloseClick(index);
+    return;
+  }
+  // Anything else selects the tab and may start dragging it.
+  QTabBar::mousePressEvent(e);
+  if (e->button() == Qt::LeftButton && index >= 0 && index == currentIndex())
+    if (TExChildForm* doc = Document(index)) doc->Editor()->setFocus();
+}
+
+void TExTabCtrl::Hover(const QString& path) {
+  if (path == FHoverPath) return;
+  FHoverPath = path;
+  if (OnHoverPath) OnHoverPath(path);
+}
+
+void TExTabCtrl::mouseMoveEvent(QMouseEvent* e) {
+  QTabBar::mouseMoveEvent(e);
+  FMouseOver = true;
+  const TExChildForm* doc = Document(tabAt(e->position().toPoint()));
+  Hover(doc ? doc->FileName : QString());
+  if (FCloseButton) update();
+}
+
+void TExTabCtrl::enterEvent(QEnterEvent* e) {
+  QTabBar::enterEvent(e);
+  FMouseOver = true;
+  if (FCloseButton) update();
+}
+
+void TExTabCtrl::leaveEvent(QEvent* e) {
+  QTabBar::leaveEvent(e);
+  FMouseOver = false;
+  Hover(QString());
+  if (FCloseButton) update();
+}
+
+void TExTabCtrl::paintEvent(QPaintEvent* e) {
+  QTabBar::paintEvent(e);
+  // The close glyphs show while the mouse is over the strip, on tabs wide enough to hold one.
+  if (!FCloseButton || !FMouseOver) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  for (int i = 0; i < count(); ++i) {
+    const QRect r = tabRect(i);
+    if (r.width() < 20 || !r.intersects(e->rect())) continue;
+    const bool active = i == currentIndex();
+    const int right = r.x() + r.width();
+    const QRectF box(right - (active ? 18 : 20), r.top() + (active ? 0 : 2) + (r.height() - 16) / 2.0 - 1, 16, 16);
+    const bool hot = CloseGlyphRect(i).contains(mapFromGlobal(QCursor::pos()));
+    if (hot) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(0xD0, 0x40, 0x30));
+      p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 3, 3);
+    }
+    p.setPen(QPen(hot ? QColor(Qt::white) : palette().color(QPalette::WindowText), 1.6));
+    p.drawLine(box.topLeft() + QPointF(5, 5), box.bottomRight() - QPointF(5, 5));
+    p.drawLine(box.topRight() + QPointF(-5, 5), box.bottomLeft() + QPointF(5, -5));
+  }
+}
+
+void TExTabCtrl::ScrollStrip(int step) {
+  // The strip's own arrow buttons scroll it by a tab; they exist only while the tabs do not all fit.
+  const QString name = step > 0 ? QStringLiteral("Scroll Right") : QStringLiteral("Scroll Left");
+  for (QToolButton* b : findChildren<QToolButton*>())
+    if (b->accessibleName() == name && b->isVisible() && b->isEnabled()) {
+      for (int i = 0; i < std::abs(step); ++i) b->click();
+      return;
+    }
+}
+
+void TExTabCtrl::contextMenuEvent(QContextMenuEvent* e) {
+  if (!OnContextMenu) return QTabBar::contextMenuEvent(e);
+  e->accept();
+  OnContextMenu(tabAt(e->pos()), e->globalPos());
 }
 
 void TExTabCtrl::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -157,16 +375,13 @@ void TExTabCtrl::mouseDoubleClickEvent(QMouseEvent* e) {
   if (OnDblClick) OnDblClick();
 }
 
-}  // namespace qarvin
-
-namespace qarvin {
-
 void TExTabCtrl::wheelEvent(QWheelEvent* e) {
   if (!OnWheel) {
     QTabBar::wheelEvent(e);
     return;
   }
-  // Fine-grained wheels send parts of a notch; they add up to whole steps.
+  // Fine-grained wheels send parts of a notch; they add up to whole steps (a part counted as a whole
+  // notch would switch several documents for one turn of a high-resolution wheel).
   FWheelRest += e->angleDelta().y();
   while (FWheelRest >= 120 || FWheelRest <= -120) {
     const int step = FWheelRest > 0 ? -1 : 1;

@@ -42,6 +42,7 @@
 #include "shell/NewEdit.h"
 #include "shell/ResidentTray.h"
 #include "shell/WindowPlacement.h"
+#include "shell/PreviewPane.h"
 #include "syntax/Foundation.h"
 
 namespace qarvin {
@@ -101,19 +102,15 @@ TQarvinMainForm::TQarvinMainForm(const TDataFolders& folders, QWidget* parent)
     Execute("ActClose");
   };
 
-  const TTabOptions tabOptions = FSettings.Active() ? TSettings::ReadTabOptions(FSettings) : TTabOptions{};
-  FTabs->setTabsClosable(tabOptions.CloseButton);
-  connect(FTabs, &QTabBar::tabCloseRequested, this, [this](int index) {
-    FTabs->SelectTab(index);
-    Execute("ActClose");
-  });
   FTabs->OnWheel = [this](int step, Qt::KeyboardModifiers mods) {
     if (mods == Qt::NoModifier) NextDoc(step);
     else if (mods == Qt::ControlModifier) MoveActiveTab(step);
+    else if (mods == Qt::ShiftModifier) FTabs->ScrollStrip(step);
   };
 
   BuildCommands();
   FResident = new TResidentTray(*this);
+  BuildTabCommands();
   BuildShellCommands();
   BuildMenus();
   BuildToolBars();
@@ -318,10 +315,12 @@ void TQarvinMainForm::BuildCommands() {
     copy->SetSelStart(0);
   });
   AddCommand("ActCopyAll", editor([](TWideEditor& e) {
-    const int caret = e.Strings().CaretPos();
+    // The user's selection is theirs: it is the same after the copy.
+    const int anchor = e.Strings().AnchorPos(), caret = e.Strings().CaretPos();
     e.SelectAll();
     e.CopyToClipboard();
-    e.SetSelStart(caret);
+    e.SetSelStart(anchor);
+    e.SetSelLength(caret - anchor);
   }), true);
   AddCommand("ActTopMost", [this] {
     setWindowFlag(Qt::WindowStaysOnTopHint, !(windowFlags() & Qt::WindowStaysOnTopHint));
@@ -739,7 +738,8 @@ void TQarvinMainForm::BuildStatusBar() {
     a->setCheckable(true);
     a->setData(static_cast<int>(i));
     connect(a, &QAction::triggered, this, [this, i] {
-      if (TExChildForm* doc = ActiveDocument()) TNewEdit(*this).ApplyFileType(*doc, static_cast<int>(i));
+      if (TExChildForm* doc = ActiveDocument(); doc && ConfirmTypeChange(*doc))
+        TNewEdit(*this).ApplyFileType(*doc, static_cast<int>(i));
       UpdateStatus();
     });
   }
@@ -802,6 +802,7 @@ void TQarvinMainForm::UpdateCaption() {
 void TQarvinMainForm::ConnectEditor(TExChildForm* doc) {
   TWideEditor* e = doc->Editor();
   e->OnModifyChanged = [this, doc](TWideEditor*, bool) {
+    FTabs->RefreshTab(FTabs->IndexOfDocument(doc));
     if (doc == ActiveDocument()) {
       UpdateCaption();
       UpdateStatus();
@@ -817,6 +818,7 @@ void TQarvinMainForm::ConnectEditor(TExChildForm* doc) {
   e->OnOverWrite = [this, doc](TWideEditor*, bool) {
     if (doc == ActiveDocument()) UpdateStatus();
   };
+  WatchParse(doc);
   e->OnDropFiles = [this](TWideEditor*, const QStringList& files) {
     TNewEdit open(*this);
     for (const QString& f : files) {
@@ -950,6 +952,7 @@ void TQarvinMainForm::TextChanged(TExChildForm* doc) {
 void TQarvinMainForm::DocumentChanged() {
   for (int i = 0; i < FTabs->Count(); ++i)
     if (!FTabs->Editor(i)->OnModifyChanged) ConnectEditor(FTabs->Document(i));
+  UpdateDivisionChecks();
   UpdateCaption();
   UpdateStatus();
 }

@@ -23,6 +23,7 @@ class QLabel;
 class QMdiArea;
 class QMenu;
 class QToolBar;
+class QProgressBar;
 class QToolButton;
 
 namespace qarvin {
@@ -30,6 +31,7 @@ namespace qarvin {
 class TExChildForm;
 class TExTabCtrl;
 class TResidentTray;
+class TPreviewFiles;
 class TWideEditor;
 
 // The main window: owns the documents (child windows in tabs), the settings document and the file
@@ -86,6 +88,17 @@ class TQarvinMainForm : public QMainWindow {
   bool CloseAll(bool skipLocked);
   // Removes a document without asking (its caret is remembered); the frame never stays empty.
   void RemoveDocument(int index);
+  // Closes the documents that are not locked on one side of the active one (Side -1 left, +1 right)
+  // or on both (0), with the three-button question for modified ones. False when cancelled.
+  bool CloseOthers(int side);
+  // Where previews of unsaved text are written; their folder goes with the window.
+  TPreviewFiles& PreviewFiles() { return *FPreviewFiles; }
+  // The tab bar's popup menu: the commands the settings list for it.
+  void FillTabPopup(QMenu& menu);
+  // The tab bar above the documents or below them.
+  void SetTabBarBottom(bool bottom);
+  // The bar on the status bar while a large text is parsed, or none.
+  QProgressBar* ParseProgress() const { return FParseProgress; }
 
   // Replaces the save dialog (tests): path, encoding and line ends; false = cancelled.
   std::function<bool(TExChildForm& doc, QString& path, std::int32_t& codePage, std::int32_t& retCode)> SaveAsPrompt;
@@ -158,6 +171,13 @@ class TQarvinMainForm : public QMainWindow {
   void CommandOpen();
   bool ReloadPrompt(TExChildForm& doc, std::int32_t& codePage);
   void FillWindowMenu();
+  // Tabs, split views, the preview and parse progress (MainFormTabs.cpp).
+  void BuildTabCommands();
+  void ToggleDivision(int mode);
+  void UpdateDivisionChecks();
+  void WatchParse(TExChildForm* doc);
+  void EndParseProgress();
+  bool ConfirmTypeChange(TExChildForm& doc);
 
   TDataFolders FFolders;
   TSettingsDocument FSettings;
@@ -182,6 +202,9 @@ class TQarvinMainForm : public QMainWindow {
   std::size_t FMaxTextLength = TLoadRec{}.MaxLength;
   int FJournalSerial = 0;
   TResidentTray* FResident = nullptr;
+  std::unique_ptr<TPreviewFiles> FPreviewFiles;
+  QProgressBar* FParseProgress = nullptr;
+  TWideEditor* FParseEditor = nullptr;
 };
 
 }  // namespace qarvin

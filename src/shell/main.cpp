@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <vector>
+#include <unistd.h>
 
 #include "editor/WideEditor.h"
 #include "files/DataFolders.h"
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 1;
   }
+  // The web preview's browser refuses to start its sandbox as root; it runs without one there.
+  if (::geteuid() == 0 && !Set("QTWEBENGINE_DISABLE_SANDBOX")) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Qarvin v3"));
   // The desktop entry names the program to the desktop; the icon is the installed theme's, or the

@@ -1,0 +1,42 @@
+// The web preview's browser on the web engine, built as a module that the program loads on demand.
+#include <QAction>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "shell/PreviewBrowser.h"
+
+namespace qarvin {
+namespace {
+
+class TWebBrowser : public TPreviewBrowser {
+ public:
+  explicit TWebBrowser(QWidget* parent) : FView(new QWebEngineView(parent)) {
+    FView->setContextMenuPolicy(Qt::NoContextMenu);
+    QObject::connect(FView, &QWebEngineView::titleChanged, FView, [this](const QString& title) {
+      if (OnTitle) OnTitle(title);
+    });
+    // The back and forward buttons follow what the browser can do.
+    for (QWebEnginePage::WebAction which : {QWebEnginePage::Back, QWebEnginePage::Forward})
+      QObject::connect(FView->pageAction(which), &QAction::changed, FView, [this] {
+        if (OnHistory)
+          OnHistory(FView->pageAction(QWebEnginePage::Back)->isEnabled(),
+                    FView->pageAction(QWebEnginePage::Forward)->isEnabled());
+      });
+  }
+  // The view goes with this object, before the parent widget could delete it: its signals reach this.
+  ~TWebBrowser() override { delete FView; }
+  QWidget* Widget() override { return FView; }
+  void Load(const QUrl& url) override { FView->load(url); }
+  void Back() override { FView->back(); }
+  void Forward() override { FView->forward(); }
+
+ private:
+  QWebEngineView* FView;
+};
+
+}  // namespace
+}  // namespace qarvin
+
+extern "C" Q_DECL_EXPORT qarvin::TPreviewBrowser* QarvinCreatePreviewBrowser(QWidget* parent) {
+  return new qarvin::TWebBrowser(parent);
+}
