@@ -162,15 +162,14 @@ bool MapUnits(const TUnitMap& m, std::u16string_view in, std::u16string& out) {
 bool Narrow(std::u16string_view in, std::u16string& out) {
   const TNarrowMap& m = NarrowMap();
   const std::size_t n = in.size();
-  out.resize(n + n / 16 + 16);
+  // Sized exactly beforehand: a voiced katakana takes two units, every other unit one.
+  std::size_t size = n;
+  for (const char16_t c : in) size += c >= 0x3000 && c <= 0x30FF && m.Marks[c - 0x3000] != 0;
+  out.resize(size);
   char16_t* dst = out.data();
   std::size_t used = 0;
   bool changed = false;
   for (std::size_t i = 0; i < n; ++i) {
-    if (used + 2 > out.size()) {
-      out.resize(out.size() + (n - i) + out.size() / 8 + 16);
-      dst = out.data();
-    }
     const char16_t c = in[i], r = m.Map.To[c];
     dst[used++] = r;
     if (r != c) {
@@ -178,7 +177,6 @@ bool Narrow(std::u16string_view in, std::u16string& out) {
       if (c >= 0x3000 && c <= 0x30FF && m.Marks[c - 0x3000]) dst[used++] = m.Marks[c - 0x3000];
     }
   }
-  out.resize(used);
   return changed;
 }
 

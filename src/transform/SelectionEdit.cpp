@@ -1,17 +1,26 @@
 #include "transform/SelectionEdit.h"
 
+#include <algorithm>
+
 #include "textmodel/BaseStrings.h"
 #include "transform/TextEdits.h"
 
 namespace qarvin {
 namespace {
 
-// The selected text; in box mode without the line end that closes the box's last row, so that a
-// transform that works line by line sees each row of the box once.
-std::u16string SelectionText(TBaseStrings& m) {
-  std::u16string s = m.GetSelText();
-  if (m.BoxMode() && !s.empty() && s.back() == u'\n') s.pop_back();
-  return s;
+// The selected text. A stream selection is read in place in the model's buffer (valid until the next
+// edit), so that a large selection is not copied once more before it is transformed. A box's rows are
+// gathered into Holder, without the line end that closes the last row, so that a transform that works
+// line by line sees each row of the box once.
+std::u16string_view SelectedText(TBaseStrings& m, std::u16string& holder) {
+  if (m.BoxMode()) {
+    holder = m.GetSelText();
+    if (!holder.empty() && holder.back() == u'\n') holder.pop_back();
+    return holder;
+  }
+  const int length = m.SelLength();
+  if (length == 0) return {};
+  return {m.CharPtr(std::min(m.AnchorPos(), m.CaretPos()), length), static_cast<std::size_t>(length)};
 }
 
 TEditOutcome Apply(TBaseStrings& m, std::u16string_view text) {
@@ -30,29 +39,37 @@ bool ReplaceSelection(TBaseStrings& Model, std::u16string_view Text) {
 }
 
 TEditOutcome ConvertSelection(TBaseStrings& Model, TConversion Kind) {
-  const std::u16string selected = SelectionText(Model);
-  std::u16string converted;
-  if (!ConvertText(Kind, selected, converted)) return TEditOutcome::NothingToDo;
+  std::u16string holder, converted;
+  if (!ConvertText(Kind, SelectedText(Model, holder), converted)) return TEditOutcome::NothingToDo;
+  holder = std::u16string();
   return Apply(Model, converted);
 }
 
 TEditOutcome PrefixSelectionLines(TBaseStrings& Model, std::u16string_view Prefix) {
-  return Apply(Model, PrefixLines(Prefix, SelectionText(Model)));
+  std::u16string holder;
+  std::u16string result = PrefixLines(Prefix, SelectedText(Model, holder));
+  holder = std::u16string();
+  return Apply(Model, result);
 }
 
 TEditOutcome UncommentSelection(TBaseStrings& Model, std::u16string_view Comment) {
-  const std::optional<std::u16string> r = RemoveComments(Comment, SelectionText(Model));
+  std::u16string holder;
+  const std::optional<std::u16string> r = RemoveComments(Comment, SelectedText(Model, holder));
+  holder = std::u16string();
   return r ? Apply(Model, *r) : TEditOutcome::NothingToDo;
 }
 
 TEditOutcome RemoveSelectionLineEnds(TBaseStrings& Model) {
   if (Model.BoxMode()) return TEditOutcome::Refused;
-  const std::optional<std::u16string> r = RemoveLineEnds(Model.GetSelText());
+  std::u16string holder;
+  const std::optional<std::u16string> r = RemoveLineEnds(SelectedText(Model, holder));
   return r ? Apply(Model, *r) : TEditOutcome::NothingToDo;
 }
 
 TEditOutcome DeleteEmptyLinesOfText(TBaseStrings& Model, int Run, std::int64_t* Deleted) {
-  TEmptyLineResult r = DeleteEmptyLines(Model.GetText(), Run);
+  const int length = Model.TextLength();
+  TEmptyLineResult r =
+      DeleteEmptyLines(std::u16string_view(Model.CharPtr(0, length), static_cast<std::size_t>(length)), Run);
   if (Deleted) *Deleted = r.Deleted;
   if (r.Deleted == 0) return TEditOutcome::NothingToDo;
   return Model.SetText(r.Text) ? TEditOutcome::Applied : TEditOutcome::Failed;
