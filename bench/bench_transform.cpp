@@ -30,6 +30,7 @@
 #include "textmodel/BaseStrings.h"
 #include "transform/Navigation.h"
 #include "transform/SelectionEdit.h"
+#include "transform/TextEdits.h"
 
 // Heap bytes in use and their peak, counted at every allocation: the memory an operation adds is read
 // from these rather than from the resident size, which the allocator's reuse of freed blocks blurs.
@@ -106,10 +107,14 @@ struct TOperation {
   std::string Name;
   std::function<TEditOutcome(TBaseStrings&)> Run;
   std::vector<TPeer> Peers;
+  // The transform alone on the text in memory, without the model: what the model's edit adds is the
+  // difference.
+  std::function<std::size_t(std::u16string_view)> Core;
 };
 
 struct TOurRun {
   double Median = 0;
+  double CoreMedian = 0;
   double PeakGrowthMb = 0;  // the median of the runs, like the time
 };
 
@@ -130,6 +135,14 @@ TOurRun RunOurs(TBaseStrings& m, const std::u16string& text, const TOperation& o
   }
   r.Median = Median(times);
   r.PeakGrowthMb = Median(growth);
+  times.clear();
+  for (int i = 0; i < reps; ++i) {
+    const auto t0 = Clock::now();
+    const std::size_t n = op.Core(text);
+    times.push_back(Seconds(Clock::now() - t0));
+    if (n == 0) ok = false;
+  }
+  r.CoreMedian = Median(times);
   return r;
 }
 
@@ -175,19 +188,30 @@ int main() {
   const auto convert = [](TConversion kind) {
     return [kind](TBaseStrings& m) { return ConvertSelection(m, kind); };
   };
+  const auto core = [](TConversion kind) {
+    return [kind](std::u16string_view t) { return ConvertText(kind, t).size(); };
+  };
   const std::vector<TOperation> ops = {
-      {"upper case", convert(TConversion::UpperCase), {tool("tr a-z A-Z", "tr a-z A-Z", 3), uconv("Any-Upper")}},
-      {"lower case", convert(TConversion::LowerCase), {tool("tr A-Z a-z", "tr A-Z a-z", 3), uconv("Any-Lower")}},
-      {"half width", convert(TConversion::NarrowCase), {nkf("-Z1"), uconv("Fullwidth-Halfwidth")}},
-      {"full width", convert(TConversion::WideCase), {nkf(""), uconv("Halfwidth-Fullwidth")}},
-      {"katakana", convert(TConversion::Katakana), {nkf("--katakana"), uconv("Hiragana-Katakana")}},
-      {"hiragana", convert(TConversion::Hiragana), {nkf("--hiragana"), uconv("Katakana-Hiragana")}},
-      {"half-width kana to full", convert(TConversion::Zenkana), {nkf("")}},
+      {"upper case", convert(TConversion::UpperCase), {tool("tr a-z A-Z", "tr a-z A-Z", 3), uconv("Any-Upper")},
+       core(TConversion::UpperCase)},
+      {"lower case", convert(TConversion::LowerCase), {tool("tr A-Z a-z", "tr A-Z a-z", 3), uconv("Any-Lower")},
+       core(TConversion::LowerCase)},
+      {"half width", convert(TConversion::NarrowCase), {nkf("-Z1"), uconv("Fullwidth-Halfwidth")},
+       core(TConversion::NarrowCase)},
+      {"full width", convert(TConversion::WideCase), {nkf(""), uconv("Halfwidth-Fullwidth")},
+       core(TConversion::WideCase)},
+      {"katakana", convert(TConversion::Katakana), {nkf("--katakana"), uconv("Hiragana-Katakana")},
+       core(TConversion::Katakana)},
+      {"hiragana", convert(TConversion::Hiragana), {nkf("--hiragana"), uconv("Katakana-Hiragana")},
+       core(TConversion::Hiragana)},
+      {"half-width kana to full", convert(TConversion::Zenkana), {nkf("")}, core(TConversion::Zenkana)},
       {"comment / quote", [](TBaseStrings& m) { return PrefixSelectionLines(m, u"> "); },
-       {tool("sed 's/^/> /'", "sed 's/^/> /'", 1.5)}},
-      {"join lines", RemoveSelectionLineEnds, {tool("tr -d '\\n'", "tr -d '\\n'", 2)}},
+       {tool("sed 's/^/> /'", "sed 's/^/> /'", 1.5)},
+       [](std::u16string_view t) { return PrefixLines(u"> ", t).size(); }},
+      {"join lines", RemoveSelectionLineEnds, {tool("tr -d '\\n'", "tr -d '\\n'", 2)},
+       [](std::u16string_view t) { return RemoveLineEnds(t)->size(); }},
       {"empty-line deletion", [](TBaseStrings& m) { return DeleteEmptyLinesOfText(m, 1); },
-       {tool("sed '/^$/d'", "sed '/^$/d'", 1)}},
+       {tool("sed '/^$/d'", "sed '/^$/d'", 1)}, [](std::u16string_view t) { return DeleteEmptyLines(t, 1).Text.size(); }},
   };
 
   auto model = std::make_unique<TBaseStrings>();
@@ -206,6 +230,8 @@ int main() {
       std::printf("%-24s our side failed (no single undo step applied)\n", op.Name.c_str());
       allOk = false;
     }
+    std::printf("%-24s %6.1f MB  the transform alone, without the model: %.3f s\n", op.Name.c_str(),
+                utf8.size() / 1e6, ours.CoreMedian);
     for (const TPeer& p : op.Peers) {
       bool peerOk = true;
       const double theirs = RunPeer(p, reps, peerOk);

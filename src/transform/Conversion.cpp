@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "encoding/Buffer.h"
 #include "encoding/Jis.h"
 #include "encoding/JisTables.h"
 
@@ -146,7 +147,8 @@ const TUnitMap& WideMap() {
 }
 
 bool MapUnits(const TUnitMap& m, std::u16string_view in, std::u16string& out) {
-  out.resize(in.size());
+  out.clear();
+  detail::GrowForWrite(out, in.size());
   const char16_t* src = in.data();
   char16_t* dst = out.data();
   const std::size_t n = in.size();
@@ -165,7 +167,8 @@ bool Narrow(std::u16string_view in, std::u16string& out) {
   // Sized exactly beforehand: a voiced katakana takes two units, every other unit one.
   std::size_t size = n;
   for (const char16_t c : in) size += c >= 0x3000 && c <= 0x30FF && m.Marks[c - 0x3000] != 0;
-  out.resize(size);
+  out.clear();
+  detail::GrowForWrite(out, size);
   char16_t* dst = out.data();
   std::size_t used = 0;
   bool changed = false;
@@ -183,7 +186,8 @@ bool Narrow(std::u16string_view in, std::u16string& out) {
 bool Wide(std::u16string_view in, std::u16string& out) {
   const TUnitMap& m = WideMap();
   const std::size_t n = in.size();
-  out.resize(n);
+  out.clear();
+  detail::GrowForWrite(out, n);
   char16_t* dst = out.data();
   std::size_t used = 0;
   bool changed = false;

@@ -30,12 +30,7 @@ TEditOutcome Apply(TBaseStrings& m, std::u16string_view text) {
 }  // namespace
 
 bool ReplaceSelection(TBaseStrings& Model, std::u16string_view Text) {
-  if (Model.BoxMode()) {
-    // A box's text ends every row with a line end; the last one would make an extra empty row.
-    if (!Text.empty() && Text.back() == u'\n') Text.remove_suffix(1);
-    return Model.SetSelTextBox(Text);
-  }
-  return Model.SetSelText(Text);
+  return Model.BoxMode() ? Model.SetSelTextBox(Text) : Model.SetSelText(Text);
 }
 
 TEditOutcome ConvertSelection(TBaseStrings& Model, TConversion Kind) {
@@ -72,7 +67,9 @@ TEditOutcome DeleteEmptyLinesOfText(TBaseStrings& Model, int Run, std::int64_t* 
       DeleteEmptyLines(std::u16string_view(Model.CharPtr(0, length), static_cast<std::size_t>(length)), Run);
   if (Deleted) *Deleted = r.Deleted;
   if (r.Deleted == 0) return TEditOutcome::NothingToDo;
-  return Model.SetText(r.Text) ? TEditOutcome::Applied : TEditOutcome::Failed;
+  // One replacement of the whole range rather than a new text: a new text would take the line-end
+  // style of the LFs it holds, and the document would be saved with LF line ends from then on.
+  return Model.ReplaceRange(r.Text, 0, length) ? TEditOutcome::Applied : TEditOutcome::Failed;
 }
 
 }  // namespace qarvin

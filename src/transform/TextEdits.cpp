@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "encoding/Buffer.h"
+
 namespace qarvin {
 namespace {
 
@@ -19,7 +21,7 @@ inline char16_t* Put(char16_t* dst, const char16_t* src, std::size_t count) {
 std::u16string PrefixLines(std::u16string_view Prefix, std::u16string_view Text) {
   const std::size_t lines = 1 + static_cast<std::size_t>(std::count(Text.begin(), Text.end(), LF));
   std::u16string out;
-  out.resize(Text.size() + lines * Prefix.size());
+  detail::GrowForWrite(out, Text.size() + lines * Prefix.size());
   char16_t* dst = out.data();
   const char16_t* p = Text.data();
   const char16_t* const end = p + Text.size();
@@ -41,7 +43,7 @@ std::optional<std::u16string> RemoveLineEnds(std::u16string_view Text) {
   const std::size_t lfs = static_cast<std::size_t>(std::count(Text.begin(), Text.end(), LF));
   if (lfs == 0) return std::nullopt;
   std::u16string out;
-  out.resize(Text.size() - lfs);
+  detail::GrowForWrite(out, Text.size() - lfs);
   char16_t* dst = out.data();
   const char16_t* p = Text.data();
   const char16_t* const end = p + Text.size();
@@ -84,7 +86,7 @@ std::optional<std::u16string> RemoveComments(std::u16string_view Comment, std::u
 TEmptyLineResult DeleteEmptyLines(std::u16string_view Text, int Run) {
   TEmptyLineResult result;
   if (Run < 1) Run = 1;
-  result.Text.resize(Text.size());
+  detail::GrowForWrite(result.Text, Text.size());
   char16_t* dst = result.Text.data();
   const char16_t* p = Text.data();
   const char16_t* const end = p + Text.size();

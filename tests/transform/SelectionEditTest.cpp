@@ -102,6 +102,26 @@ TEST_F(SelectionEdit, EmptyLineDeletionReplacesTheWholeTextInOneStep) {
   EXPECT_EQ(m.GetText(), u"a\n\n\nb\n\nc");
 }
 
+TEST_F(SelectionEdit, EmptyLineDeletionKeepsTheDocumentsLineEnds) {
+  Load(u"a\r\n\r\nb\r\n");
+  ASSERT_EQ(m.LineBreak(), 2);
+  EXPECT_EQ(DeleteEmptyLinesOfText(m, 1), TEditOutcome::Applied);
+  EXPECT_EQ(m.GetText(), u"a\nb\n");
+  EXPECT_EQ(m.LineBreak(), 2);
+  m.Undo();
+  EXPECT_EQ(m.GetText(), u"a\n\nb\n");
+  EXPECT_EQ(m.LineBreak(), 2);
+}
+
+TEST_F(SelectionEdit, QuotedPasteIntoABox) {
+  Load(u"abcd\nefgh\nijkl");
+  m.SetBoxMode(true);
+  m.SetAnchorPoint(1, 0);
+  m.SetCaretPoint(2, 1);
+  EXPECT_TRUE(ReplaceSelection(m, PrefixLines(u">", u"x\ny")));
+  EXPECT_EQ(m.GetText(), u"a>xcd\ne>ygh\nijkl");
+}
+
 TEST_F(SelectionEdit, ReadOnlyRefusesTheEdit) {
   Load(u"abc");
   m.SetReadOnly(true);
