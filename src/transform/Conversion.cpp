@@ -197,12 +197,14 @@ bool Wide(std::u16string_view in, std::u16string& out) {
     if (c >= kHalfKanaFirst && c <= kHalfKanaLast && i + 1 < n) {
       const int k = c - kHalfKanaFirst;
       const char16_t next = in[i + 1];
-      if (next == kVoicedMark) {
-        const char16_t voiced = c == 0xFF73 ? char16_t(0x30F4) : HalfKanaTable[kHalfKanaCount + k];
-        if (voiced != HalfKanaTable[k]) r = voiced, ++i;
-      } else if (next == kSemiVoicedMark) {
-        const char16_t semi = HalfKanaTable[2 * kHalfKanaCount + k];
-        if (semi != HalfKanaTable[k]) r = semi, ++i;
+      // ｳﾞ is ヴ here, unlike in the encoding's table, so that narrowing ヴ and widening it again
+      // gives ヴ back.
+      char16_t joined = HalfKanaTable[k];
+      if (next == kVoicedMark) joined = c == 0xFF73 ? char16_t(0x30F4) : HalfKanaTable[kHalfKanaCount + k];
+      else if (next == kSemiVoicedMark) joined = HalfKanaTable[2 * kHalfKanaCount + k];
+      if (joined != HalfKanaTable[k]) {
+        r = joined;
+        ++i;
       }
     }
     dst[used++] = r;

@@ -61,6 +61,14 @@ TEditOutcome RemoveSelectionLineEnds(TBaseStrings& Model) {
   return r ? Apply(Model, *r) : TEditOutcome::NothingToDo;
 }
 
+TEditOutcome InsertFixedForm(TBaseStrings& Model, std::u16string_view Text, TFixedFormInsert How) {
+  if (How == TFixedFormInsert::FromMenu) return Apply(Model, ExpandFixedForm(Text, TFixedFormEscapes::Menu));
+  if (Text.empty()) return TEditOutcome::NothingToDo;
+  const std::u16string expanded = ExpandFixedForm(Text, TFixedFormEscapes::PanelInsert);
+  const bool ok = How == TFixedFormInsert::BoxFromPanel ? Model.SetSelTextBox(expanded) : Model.SetSelText(expanded);
+  return ok ? TEditOutcome::Applied : TEditOutcome::Failed;
+}
+
 TEditOutcome DeleteEmptyLinesOfText(TBaseStrings& Model, int Run, std::int64_t* Deleted) {
   const int length = Model.TextLength();
   TEmptyLineResult r =

@@ -30,6 +30,12 @@ TEditOutcome PrefixSelectionLines(TBaseStrings& Model, std::u16string_view Prefi
 TEditOutcome UncommentSelection(TBaseStrings& Model, std::u16string_view Comment);
 // The selection's line ends removed; refused in box mode.
 TEditOutcome RemoveSelectionLineEnds(TBaseStrings& Model);
+// A fixed form's text expanded and inserted. From the menu (or the panel's double click and Enter):
+// the menu's escapes, as a box in box mode and otherwise replacing the selection. From the panel's two
+// insert items: its own escapes, as plain text replacing the selection (also in box mode) or as a box;
+// an empty text inserts nothing.
+enum class TFixedFormInsert : uint8_t { FromMenu, PlainFromPanel, BoxFromPanel };
+TEditOutcome InsertFixedForm(TBaseStrings& Model, std::u16string_view Text, TFixedFormInsert How);
 // Empty lines deleted from the whole text (see DeleteEmptyLines); Deleted receives their count.
 TEditOutcome DeleteEmptyLinesOfText(TBaseStrings& Model, int Run, std::int64_t* Deleted = nullptr);
 

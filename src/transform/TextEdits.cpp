@@ -90,29 +90,21 @@ TEmptyLineResult DeleteEmptyLines(std::u16string_view Text, int Run) {
   char16_t* dst = result.Text.data();
   const char16_t* p = Text.data();
   const char16_t* const end = p + Text.size();
-  // At each line start, the empty lines that follow are the LFs there: of a run of k, the first
-  // (k / Run) * Run go, the rest stay.
-  bool lineStart = true;
+  // The loop stands at a line start each time round. The LFs found there are the empty lines that
+  // follow: of a run of k, the first (k / Run) * Run go and the rest stay.
   while (p < end) {
-    if (lineStart) {
-      const char16_t* q = p;
-      while (q < end && *q == LF) ++q;
-      const std::size_t k = static_cast<std::size_t>(q - p);
-      const std::size_t runs = k / static_cast<std::size_t>(Run);
-      result.Deleted += static_cast<std::int64_t>(runs);
-      p += runs * static_cast<std::size_t>(Run);
-      dst = Put(dst, p, static_cast<std::size_t>(q - p));
-      p = q;
-      if (p == end) break;
-    }
-    const char16_t* lf = std::find(p, end, LF);
-    if (lf == end) {
-      dst = Put(dst, p, static_cast<std::size_t>(end - p));
-      break;
-    }
-    dst = Put(dst, p, static_cast<std::size_t>(lf + 1 - p));
-    p = lf + 1;
-    lineStart = true;
+    const char16_t* q = p;
+    while (q < end && *q == LF) ++q;
+    const std::size_t runs = static_cast<std::size_t>(q - p) / static_cast<std::size_t>(Run);
+    result.Deleted += static_cast<std::int64_t>(runs);
+    p += runs * static_cast<std::size_t>(Run);
+    dst = Put(dst, p, static_cast<std::size_t>(q - p));
+    if (q == end) break;
+    // The line that is not empty, with its line end when it has one.
+    const char16_t* lf = std::find(q, end, LF);
+    const char16_t* next = lf == end ? end : lf + 1;
+    dst = Put(dst, q, static_cast<std::size_t>(next - q));
+    p = next;
   }
   result.Text.resize(static_cast<std::size_t>(dst - result.Text.data()));
   return result;

@@ -122,6 +122,30 @@ TEST_F(SelectionEdit, QuotedPasteIntoABox) {
   EXPECT_EQ(m.GetText(), u"a>xcd\ne>ygh\nijkl");
 }
 
+TEST_F(SelectionEdit, FixedFormsFromTheMenuAndFromThePanel) {
+  Load(u"abcd\nefgh\nijkl");
+  Select(1, 1);
+  EXPECT_EQ(InsertFixedForm(m, u"1\\r2", TFixedFormInsert::FromMenu), TEditOutcome::Applied);
+  EXPECT_EQ(m.GetText(), u"a1\n2bcd\nefgh\nijkl");  // the model keeps LF line ends only
+  m.Undo();
+  Select(1, 1);
+  EXPECT_EQ(InsertFixedForm(m, u"1\\r2", TFixedFormInsert::PlainFromPanel), TEditOutcome::Applied);
+  EXPECT_EQ(m.GetText(), u"a1\\r2bcd\nefgh\nijkl");
+  m.Undo();
+  // In box mode the menu inserts a box, one piece per row.
+  m.SetBoxMode(true);
+  m.SetAnchorPoint(1, 0);
+  m.SetCaretPoint(1, 0);
+  EXPECT_EQ(InsertFixedForm(m, u"X\\nY", TFixedFormInsert::FromMenu), TEditOutcome::Applied);
+  EXPECT_EQ(m.GetText(), u"aXbcd\neYfgh\nijkl");
+  m.Undo();
+  m.SetBoxMode(false);
+  Select(0, 0);
+  EXPECT_EQ(InsertFixedForm(m, u"X\\nY", TFixedFormInsert::BoxFromPanel), TEditOutcome::Applied);
+  EXPECT_EQ(m.GetText(), u"Xabcd\nYefgh\nijkl");
+  EXPECT_EQ(InsertFixedForm(m, u"", TFixedFormInsert::PlainFromPanel), TEditOutcome::NothingToDo);
+}
+
 TEST_F(SelectionEdit, ReadOnlyRefusesTheEdit) {
   Load(u"abc");
   m.SetReadOnly(true);
