@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "encoding/Buffer.h"
-#include "encoding/Jis.h"
 #include "encoding/JisTables.h"
 
 namespace qarvin {
@@ -145,6 +144,15 @@ const TUnitMap& WideMap() {
   static const std::unique_ptr<TUnitMap> m = BuildWideMap();
   return *m;
 }
+// Half-width katakana only, by the plain row of the encoding's table.
+const TUnitMap& HalfKanaMap() {
+  static const std::unique_ptr<TUnitMap> m = [] {
+    auto k = std::make_unique<TUnitMap>();
+    for (int i = 0; i < kHalfKanaCount; ++i) k->To[kHalfKanaFirst + i] = HalfKanaTable[i];
+    return k;
+  }();
+  return *m;
+}
 
 bool MapUnits(const TUnitMap& m, std::u16string_view in, std::u16string& out) {
   out.clear();
@@ -183,8 +191,10 @@ bool Narrow(std::u16string_view in, std::u16string& out) {
   return changed;
 }
 
-bool Wide(std::u16string_view in, std::u16string& out) {
-  const TUnitMap& m = WideMap();
+// Full width through M, a half-width katakana and its voiced or semi-voiced mark joined into one unit.
+// JoinVu: ｳﾞ becomes ヴ, which the encoding's own table (and so the half-width kana command) leaves as
+// ウ゛; the width command joins it, so that narrowing ヴ and widening it again gives ヴ back.
+bool Wide(const TUnitMap& m, bool joinVu, std::u16string_view in, std::u16string& out) {
   const std::size_t n = in.size();
   out.clear();
   detail::GrowForWrite(out, n);
@@ -197,10 +207,8 @@ bool Wide(std::u16string_view in, std::u16string& out) {
     if (c >= kHalfKanaFirst && c <= kHalfKanaLast && i + 1 < n) {
       const int k = c - kHalfKanaFirst;
       const char16_t next = in[i + 1];
-      // ｳﾞ is ヴ here, unlike in the encoding's table, so that narrowing ヴ and widening it again
-      // gives ヴ back.
       char16_t joined = HalfKanaTable[k];
-      if (next == kVoicedMark) joined = c == 0xFF73 ? char16_t(0x30F4) : HalfKanaTable[kHalfKanaCount + k];
+      if (next == kVoicedMark) joined = joinVu && c == 0xFF73 ? char16_t(0x30F4) : HalfKanaTable[kHalfKanaCount + k];
       else if (next == kSemiVoicedMark) joined = HalfKanaTable[2 * kHalfKanaCount + k];
       if (joined != HalfKanaTable[k]) {
         r = joined;
@@ -223,10 +231,8 @@ bool ConvertText(TConversion Kind, std::u16string_view Text, std::u16string& Out
     case TConversion::Hiragana: return MapUnits(KanaMap(true), Text, Out);
     case TConversion::Katakana: return MapUnits(KanaMap(false), Text, Out);
     case TConversion::NarrowCase: return Narrow(Text, Out);
-    case TConversion::WideCase: return Wide(Text, Out);
-    case TConversion::Zenkana:
-      Out = HanKanaToZenKana(Text);
-      return Out != Text;
+    case TConversion::WideCase: return Wide(WideMap(), true, Text, Out);
+    case TConversion::Zenkana: return Wide(HalfKanaMap(), false, Text, Out);
   }
   Out.assign(Text);
   return false;

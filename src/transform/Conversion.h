@@ -17,7 +17,7 @@ enum class TConversion : uint8_t {
   WideCase,    // the reverse; a half-width katakana followed by its voiced mark becomes one unit (ｶﾞ to ガ)
   Hiragana,    // katakana to hiragana
   Katakana,    // hiragana to katakana
-  Zenkana,     // half-width katakana to full width by the encoding's own table (HanKanaToZenKana)
+  Zenkana,     // half-width katakana to full width exactly as the encoding's HanKanaToZenKana does
 };
 
 // Converts Text into Out (whose old content is dropped) and returns whether the result differs from

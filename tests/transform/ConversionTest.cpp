@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "encoding/Jis.h"
 #include "transform/Conversion.h"
 
 namespace qarvin {
@@ -78,6 +79,18 @@ TEST(Conversion, NothingToConvertIsReported) {
     EXPECT_FALSE(ConvertText(c.Kind, c.In, out)) << static_cast<int>(c.Kind);
     EXPECT_EQ(out, c.Out);
   }
+}
+
+TEST(Conversion, HalfWidthKanaToFullAgreesWithTheEncodingsConversion) {
+  // Every half-width katakana before every mark and before a plain letter, and at the text's end.
+  std::u16string text;
+  for (char16_t c = 0xFF61; c <= 0xFF9F; ++c)
+    for (char16_t next : {char16_t(0xFF9E), char16_t(0xFF9F), char16_t(u'a'), char16_t(0xFF71)}) {
+      text.push_back(c);
+      text.push_back(next);
+    }
+  text += u"ｱ";
+  EXPECT_EQ(ConvertText(TConversion::Zenkana, text), HanKanaToZenKana(text));
 }
 
 TEST(Conversion, SurrogatePairsAndLoneSurrogatesPassThrough) {
