@@ -17,6 +17,8 @@ namespace {
 struct TFoldTables {
   std::array<uint8_t, 65536> Ascii{};  // folds together with an ASCII letter
   std::array<uint8_t, 65536> Any{};    // takes part in some folding
+  // Two ranges that hold every unit of Ascii, for a vector pre-test: [Lo1, Hi1] and [Lo2, Hi2].
+  char16_t Lo1 = 0xFFFF, Hi1 = 0, Lo2 = 0xFFFF, Hi2 = 0;
 };
 
 const TFoldTables& FoldTables() {
@@ -62,6 +64,20 @@ const TFoldTables& FoldTables() {
       }
     }
     for (unsigned c = 0; c < 0x80; ++c) t.Ascii[c] = 0;  // ASCII against ASCII is compared directly
+    // The ranges split at the widest gap between marked units (CJK sits in it).
+    std::vector<unsigned> marked;
+    for (unsigned c = 0; c < 0x10000; ++c)
+      if (t.Ascii[c]) marked.push_back(c);
+    if (!marked.empty()) {
+      size_t split = 0;
+      unsigned widest = 0;
+      for (size_t i = 1; i < marked.size(); ++i)
+        if (marked[i] - marked[i - 1] > widest) widest = marked[i] - marked[i - 1], split = i;
+      t.Lo1 = static_cast<char16_t>(marked.front());
+      t.Hi1 = static_cast<char16_t>(split ? marked[split - 1] : marked.back());
+      t.Lo2 = static_cast<char16_t>(split ? marked[split] : marked.back());
+      t.Hi2 = static_cast<char16_t>(marked.back());
+    }
     return t;
   }();
   return tables;
@@ -98,7 +114,14 @@ bool HasRegexMeta(std::u16string_view s) {
 }
 
 int FindLf(const char16_t* t, int from, int to) {
-  for (int i = from; i < to; ++i)
+  const __m128i lf = _mm_set1_epi16(u'\n');
+  int i = from;
+  for (; i + 8 <= to; i += 8) {
+    unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)), lf)));
+    if (mask) return i + __builtin_ctz(mask) / 2;
+  }
+  for (; i < to; ++i)
     if (t[i] == u'\n') return i;
   return to;
 }
@@ -106,6 +129,115 @@ int FindLf(const char16_t* t, int from, int to) {
 int LineStartOf(const char16_t* t, int pos) {
   while (pos > 0 && t[pos - 1] != u'\n') --pos;
   return pos;
+}
+
+// A unit in Text[From, To) that the engine folds together with an ASCII letter.
+bool HasAsciiFolding(const char16_t* t, int from, int to) {
+  const auto& f = FoldTables();
+  if (f.Hi2 == 0) return false;
+  const __m128i lo1 = _mm_set1_epi16(static_cast<short>(f.Lo1)), w1 = _mm_set1_epi16(static_cast<short>(f.Hi1 - f.Lo1));
+  const __m128i lo2 = _mm_set1_epi16(static_cast<short>(f.Lo2)), w2 = _mm_set1_epi16(static_cast<short>(f.Hi2 - f.Lo2));
+  const __m128i zero = _mm_setzero_si128();
+  int i = from;
+  for (; i + 8 <= to; i += 8) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+    // x - lo <= width, unsigned: the saturating difference is zero.
+    __m128i in1 = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, lo1), w1), zero);
+    __m128i in2 = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, lo2), w2), zero);
+    if (_mm_movemask_epi8(_mm_or_si128(in1, in2)) == 0) continue;
+    for (int k = i; k < i + 8; ++k)
+      if (f.Ascii[t[k]]) return true;
+  }
+  for (; i < to; ++i)
+    if (f.Ascii[t[i]]) return true;
+  return false;
+}
+
+// A run of plain characters that every match holds, for an expression with no alternative at its top
+// level and no case folding: lines without it need no engine run. Empty when none is sure.
+std::u16string RequiredLiteral(std::u16string_view p) {
+  if (p.find(u"(?") != std::u16string_view::npos && (p.find(u'i') != std::u16string_view::npos || p.find(u'x') != std::u16string_view::npos)) {
+    // An inline option may switch case folding or free spacing on: only look when none can.
+    for (size_t k = p.find(u"(?"); k != std::u16string_view::npos; k = p.find(u"(?", k + 1)) {
+      size_t j = k + 2;
+      while (j < p.size() && ((p[j] >= u'a' && p[j] <= u'z') || p[j] == u'-')) {
+        if (p[j] == u'i' || p[j] == u'x') return {};
+        ++j;
+      }
+    }
+  }
+  std::u16string best, run;
+  auto endRun = [&] {
+    if (run.size() > best.size()) best = run;
+    run.clear();
+  };
+  auto isQuantifier = [](char16_t c) { return c == u'?' || c == u'*' || c == u'+' || c == u'{'; };
+  for (size_t i = 0; i < p.size();) {
+    char16_t c = p[i];
+    if (c == u'|') return {};
+    if (c == u'(' || c == u'[') {
+      // Skip the group or class whole, minding escapes, classes and nesting.
+      endRun();
+      int depth = 0, classDepth = 0;
+      size_t j = i;
+      for (; j < p.size(); ++j) {
+        char16_t d = p[j];
+        if (d == u'\\') {
+          ++j;
+          continue;
+        }
+        if (classDepth > 0) {
+          if (d == u'[') ++classDepth;
+          if (d == u']' && --classDepth == 0 && c == u'[') break;
+          continue;
+        }
+        if (d == u'[') {
+          classDepth = 1;
+          // A "]" right after the opening bracket is a character of the class.
+          if (j + 1 < p.size() && p[j + 1] == u']') ++j;
+          else if (j + 2 < p.size() && p[j + 1] == u'^' && p[j + 2] == u']') j += 2;
+          continue;
+        }
+        if (d == u'(') ++depth;
+        if (d == u')' && --depth == 0) break;
+      }
+      if (j >= p.size()) return {};
+      i = j + 1;
+      continue;
+    }
+    if (c == u'{') {
+      // An interval's digits are no text of the match.
+      endRun();
+      size_t close = p.find(u'}', i);
+      if (close == std::u16string_view::npos) return {};
+      i = close + 1;
+      continue;
+    }
+    char16_t lit = 0;
+    size_t width = 1;
+    if (c == u'\\') {
+      if (i + 1 >= p.size()) return {};
+      char16_t d = p[i + 1];
+      bool alnum = (d >= u'0' && d <= u'9') || (d >= u'a' && d <= u'z') || (d >= u'A' && d <= u'Z');
+      if (!alnum && d < 0x80) lit = d;
+      width = 2;
+    } else if (c == u'.' || c == u'^' || c == u'$' || isQuantifier(c) || c == u')' || c == u']' || c == u'}' ||
+               c == u'#' || (c >= 0xD800 && c <= 0xDFFF)) {
+      lit = 0;
+    } else {
+      lit = c;
+    }
+    size_t after = i + width;
+    bool quantified = after < p.size() && isQuantifier(p[after]);
+    if (lit && !quantified) {
+      run += lit;
+    } else {
+      endRun();
+    }
+    i = after;
+  }
+  endRun();
+  return best;
 }
 
 }  // namespace
@@ -352,6 +484,8 @@ bool TSearchPattern::Compile(std::u16string_view Text, const TSearchOptions& Opt
                    text.find(u"\\A") != std::u16string::npos || text.find(u"\\G") != std::u16string::npos ||
                    text.find(u"(?<") != std::u16string::npos;
   }
+  FRequired = FPath == TSearchPath::Regex && regex && FLineBounded && Options.MatchCase ? RequiredLiteral(text)
+                                                                                     : std::u16string();
   FLookBehind = FPath == TSearchPath::Regex && regex &&
                 (text.find(u"(?<=") != std::u16string::npos || text.find(u"(?<!") != std::u16string::npos);
   FCompiled = true;
@@ -429,18 +563,23 @@ TSearchStatus TSearchPattern::RawForward(const char16_t* Text, int Length, int F
     return TSearchStatus::Found;
   }
   if (!FLineBounded) return EngineLine(Text, 0, Length, From, Length - 1, M);
-  // Line by line; an empty match may sit on a line's end, but never on the text's end.
+  // Line by line; an empty match may sit on a line's end, but never on the text's end. Lines without the
+  // expression's required text are passed over.
+  if (!FRequired.empty()) {
+    int p = FindLiteral(Text, Length, From, FRequired);
+    if (p < 0) return TSearchStatus::NotFound;
+    if (p > From) {
+      int ls = LineStartOf(Text, p);
+      if (ls > From) From = ls;
+    }
+  }
   int ls = LineStartOf(Text, From);
   unsigned lines = 0;
   for (;;) {
     int le = FindLf(Text, From, Length);
     int limit = le == Length ? le - 1 : le;
     if (limit >= From) {
-      bool useEngine = FPath == TSearchPath::Regex;
-      if (!useEngine) {
-        const auto& fold = FoldTables().Ascii;
-        for (int k = ls; k < le && !useEngine; ++k) useEngine = fold[Text[k]] != 0;
-      }
+      bool useEngine = FPath == TSearchPath::Regex || HasAsciiFolding(Text, ls, le);
       if (useEngine) {
         TSearchStatus s = EngineLine(Text, ls, le, From, limit, M);
         if (s != TSearchStatus::NotFound) return s;
@@ -454,6 +593,11 @@ TSearchStatus TSearchPattern::RawForward(const char16_t* Text, int Length, int F
     }
     if (le >= Length) return TSearchStatus::NotFound;
     ls = From = le + 1;
+    if (!FRequired.empty()) {
+      int p = FindLiteral(Text, Length, From, FRequired);
+      if (p < 0) return TSearchStatus::NotFound;
+      ls = From = LineStartOf(Text, p) > From ? LineStartOf(Text, p) : From;
+    }
     if ((++lines & 4095) == 0 && Cancelled()) return TSearchStatus::Cancelled;
   }
 }

@@ -54,6 +54,8 @@ class TSearchPattern {
   bool NeedsLeftContext() const { return FLeftContext; }
   // The expression has a look-behind, which may reach further left than an anchor.
   bool LooksBehind() const { return FLookBehind; }
+  // The text that every match holds, used to pass over lines without it (empty: none known).
+  const std::u16string& RequiredText() const { return FRequired; }
   // The engine's or the compiler's words for the last failure.
   const std::string& ErrorText() const { return FErrorText; }
 
@@ -96,6 +98,7 @@ class TSearchPattern {
   bool FLeftContext = true;
   bool FLookBehind = false;
   std::u16string FLiteral;
+  std::u16string FRequired;      // text that every match of a line-bounded expression holds
   std::u16string FTemplate;      // as typed, for a regular expression
   std::u16string FReplacement;   // the constant replacement otherwise
   bool FTemplatePlain = true;    // the template has no "$" or "\"

@@ -95,6 +95,27 @@ TEST(SearchPattern, ChoosesThePath) {
   }
 }
 
+TEST(SearchPattern, RequiredText) {
+  struct TCase {
+    const char16_t* Pattern;
+    bool MatchCase;
+    const char16_t* Required;
+  } cases[] = {
+      {u"[a-z]+\\(int [a-z]+", true, u"(int "}, {u"([a-z]+)\\(int ([a-z]+)", true, u"(int "},
+      {u"\\w+Buffer", true, u"Buffer"},       {u"ab+c", true, u"a"},          {u"a|bc", true, u""},
+      {u"(?i)Buffer", true, u""},               {u"Buffer\\d", false, u""},     {u"a{2}bcd", true, u"bcd"},
+      {u"x[(]yz", true, u"yz"},                 {u"(a|b)cd", true, u"cd"},  {u"a{2}", true, u""},
+  };
+  for (const auto& c : cases) {
+    TSearchPattern p;
+    TSearchOptions o;
+    o.Regexp = true;
+    o.MatchCase = c.MatchCase;
+    ASSERT_TRUE(p.Compile(c.Pattern, o));
+    EXPECT_EQ(p.RequiredText(), std::u16string(c.Required));
+  }
+}
+
 TEST(SearchPattern, CompileErrorIsReported) {
   TSearchPattern p;
   TSearchOptions o;
@@ -160,7 +181,8 @@ TEST(SearchPattern, LineByLineEqualsWholeText) {
                                               u"1", u"B", u"\r"};
   const std::vector<std::u16string> patterns = {u"\\w+Buffer", u"^a", u"b$",       u"x*",     u"^$",   u"(?<=a)b",
                                                 u"(?<!a)b",    u"\\bab\\b", u"a.b",   u"[^\\n]+", u"$",    u"^",
-                                                u"(a|b)\\1",   u"\\Bb",     u"(?i)B", u"a(?=\\n)"};
+                                                u"(a|b)\\1",   u"\\Bb",     u"(?i)B", u"a(?=\\n)",
+                                                u"ab+", u"x?ab", u"(ab)?ab", u"[ab]b_", u"Bu(f)fer", u"a{2}b", u"\\(?Buf"};
   for (int round = 0; round < 40; ++round) {
     std::u16string text = RandomText(rng, pieces, 30 + static_cast<int>(rng() % 60));
     for (const auto& pat : patterns) {
