@@ -38,7 +38,8 @@ int LeftContextLength(const TSearchPattern& Pattern) {
 
 }  // namespace
 
-TSearchStatus ReplaceAllInText(const char16_t* Text, int Length, TSearchPattern& Pattern, TReplacedSpan& Span) {
+TSearchStatus ReplaceAllInText(const char16_t* Text, int Length, TSearchPattern& Pattern, TReplacedSpan& Span,
+                               std::vector<TReplacedSpan::TEdit>* Edits) {
   Span = {};
   const int k = LeftContextLength(Pattern);
   // With context, the search runs over a working copy in which the replaced text to the left of the search
@@ -76,7 +77,10 @@ TSearchStatus ReplaceAllInText(const char16_t* Text, int Length, TSearchPattern&
     const int mp = m.Pos + shift;
     if (first < 0) first = a = mp;
     out.append(Text + a, static_cast<size_t>(mp - a));
+    const size_t before = out.size();
     Pattern.AppendReplacement(out, s, m);
+    if (Edits)
+      Edits->push_back({mp, m.Len, first + static_cast<int>(before), static_cast<int>(out.size() - before)});
     ++Span.Count;
     a = lastEnd = mp + m.Len;
     lastOut = out.size();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "search/SearchPattern.h"
 #include "textmodel/BaseStrings.h"
@@ -26,13 +27,19 @@ struct TReplacedSpan {
   int End = 0;
   std::u16string Text;
   int Count = 0;
+  // One replacement: where its match was in the original text, and where its replacement is in the new.
+  struct TEdit {
+    int OldPos = 0, OldLen = 0, NewPos = 0, NewLen = 0;
+  };
 };
 
 // Replaces every match in one pass, with the results of the loop that searches the partly replaced
 // text: the search goes on behind each inserted replacement (one unit further after an empty match),
 // and what it sees to its left (look-behind, "^", "\b", whole words) is the replaced text. Found when
 // something was replaced; NotFound with Count 0; Error or Cancelled leave Span to be thrown away.
-TSearchStatus ReplaceAllInText(const char16_t* Text, int Length, TSearchPattern& Pattern, TReplacedSpan& Span);
+// Edits, when given, receives every replacement in order.
+TSearchStatus ReplaceAllInText(const char16_t* Text, int Length, TSearchPattern& Pattern, TReplacedSpan& Span,
+                               std::vector<TReplacedSpan::TEdit>* Edits = nullptr);
 
 struct TReplaceAllResult {
   TSearchStatus Status = TSearchStatus::NotFound;
