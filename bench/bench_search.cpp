@@ -82,6 +82,9 @@ bool gFailed = false;
 void Row(const char* work, const std::function<long()>& ours, const std::vector<std::string>& tool,
          const std::function<long(const TChildRun&)>& toolCount, const std::function<void()>& reset = {},
          const std::vector<std::string>& env = {"LC_ALL=C"}) {
+  // QARVIN_BENCH_ONLY runs only the lines whose work holds that text.
+  const char* only = std::getenv("QARVIN_BENCH_ONLY");
+  if (only && *only && std::string(work).find(only) == std::string::npos) return;
   std::vector<double> us, them;
   long ourCount = -1, theirCount = -1;
   long ourPeak = 0;

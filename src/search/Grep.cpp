@@ -375,7 +375,11 @@ TGrepResult RunGrep(const TGrepRequest& Request, const std::atomic<bool>* Cancel
   work();
   for (auto& t : threads) t.join();
 
-  // Merged in walk order: files finished before a cancel keep their results.
+  // Merged in walk order: files finished before a cancel keep their results. One allocation for the
+  // whole result, so that a million result lines are not copied again at every growth.
+  size_t total = 0;
+  for (const TFileResult& r : per) total += r.Hits.Lines.size();
+  result.Text.reserve(total);
   for (size_t i = 0; i < files.size(); ++i) {
     TFileResult& r = per[i];
     if (!r.Done) continue;
