@@ -75,7 +75,13 @@ TSearchStatus ReplaceAllInText(const char16_t* Text, int Length, TSearchPattern&
     if (st == TSearchStatus::NotFound) break;
     if (st != TSearchStatus::Found) return st;
     const int mp = m.Pos + shift;
-    if (first < 0) first = a = mp;
+    if (first < 0) {
+      first = a = mp;
+      // The rest of the text, with room for replacements somewhat longer than their matches: growing a
+      // string of hundreds of megabytes by doubling would copy it again and again.
+      const size_t rest = static_cast<size_t>(Length - mp);
+      out.reserve(rest + rest / 16 + 64);
+    }
     out.append(Text + a, static_cast<size_t>(mp - a));
     const size_t before = out.size();
     Pattern.AppendReplacement(out, s, m);
