@@ -21,6 +21,7 @@ struct TRegexLibrary::TEntries {
   decltype(&onig_version) Version = nullptr;
   decltype(&onig_copyright) Copyright = nullptr;
   decltype(&onig_end) End = nullptr;
+  decltype(&onig_error_code_to_str) ErrorToStr = nullptr;
   OnigEncodingType* EncodingUTF16LE = nullptr;
   OnigSyntaxType** DefaultSyntax = nullptr;
   OnigSyntaxType* SyntaxASIS = nullptr;
@@ -50,6 +51,7 @@ bool TRegexLibrary::Load(const std::string& Path) {
   take(entries->Version, "onig_version");
   take(entries->Copyright, "onig_copyright");
   take(entries->End, "onig_end");
+  take(entries->ErrorToStr, "onig_error_code_to_str");
   FHandle = handle;
   FAvailable = ok && *entries->DefaultSyntax != nullptr;
   FEntries = entries.release();
@@ -62,6 +64,28 @@ std::string TRegexLibrary::Version() const {
 
 std::string TRegexLibrary::AboutText() const {
   return "Oniguruma regular expressions library (onig.dll ver " + Version() + ")";
+}
+
+std::string TRegexLibrary::ErrorText(int Code) const {
+  if (!FAvailable || !FEntries->ErrorToStr) return "error " + std::to_string(Code);
+  OnigUChar buf[ONIG_MAX_ERROR_MESSAGE_LEN];
+  // Codes that need the pattern's details are never passed here; the plain text is all a search reports.
+  int n = FEntries->ErrorToStr(buf, Code);
+  return n > 0 ? std::string(reinterpret_cast<const char*>(buf), static_cast<size_t>(n)) : "error " + std::to_string(Code);
+}
+
+void TRegexLibrary::ForEachCaseFold(void (*Each)(unsigned, const unsigned*, int, void*), void* Arg) const {
+  if (!FAvailable) return;
+  struct TCall {
+    void (*Each)(unsigned, const unsigned*, int, void*);
+    void* Arg;
+  } call{Each, Arg};
+  auto relay = [](OnigCodePoint from, OnigCodePoint* to, int n, void* a) -> int {
+    auto* c = static_cast<TCall*>(a);
+    c->Each(from, to, n, c->Arg);
+    return 0;
+  };
+  FEntries->EncodingUTF16LE->apply_all_case_fold(ONIGENC_CASE_FOLD_MIN, relay, &call);
 }
 
 TRegexLibrary& RegexLibrary() {
@@ -117,11 +141,13 @@ bool TOnigRegexp::Compile(const std::u16string& Pattern, bool IsRegex) {
   OnigRegex regex = nullptr;
   OnigErrorInfo info;
   int r = e->New(&regex, p, p + 2 * FPattern.size(), options, e->EncodingUTF16LE, syntax, &info);
+  FLastError = 0;
   if (r == ONIG_NORMAL) {
     FRegex = regex;
     FCompiled = true;
-  } else if (regex) {
-    e->Free(regex);
+  } else {
+    FLastError = r;
+    if (regex) e->Free(regex);
   }
   return FCompiled;
 }
@@ -158,6 +184,7 @@ bool TOnigRegexp::Search(int Start, int End, int Range) {
   int r = FLibrary->Entries()->Search(static_cast<OnigRegex>(FRegex), text, text + 2 * static_cast<size_t>(End),
                                       text + 2 * static_cast<size_t>(Start - 1),
                                       text + 2 * static_cast<size_t>(engineRange), region, ONIG_OPTION_NONE);
+  FLastError = r < ONIG_MISMATCH ? r : 0;
   if (r < 0 || region->num_regs < 1) return fail();
   if (Forward && region->beg[0] / 2 >= limit) return fail();
   FMatched = true;
@@ -165,6 +192,33 @@ bool TOnigRegexp::Search(int Start, int End, int Range) {
   MatchEnd = region->end[0] / 2 + 1;
   MatchLen = MatchEnd - MatchPos;
   return true;
+}
+
+int TOnigRegexp::Exec(int Start, int Limit, int End) {
+  FLastError = 0;
+  MatchPos = MatchLen = MatchEnd = -1;
+  FMatched = false;
+  if (!FCompiled || !FRegion || !FSubject || Start < 0 || Start > End || Limit < 0 || Limit > End) return -1;
+  const bool forward = Limit >= Start;
+  const auto* text = reinterpret_cast<const OnigUChar*>(FSubject);
+  auto* region = static_cast<OnigRegion*>(FRegion);
+  // Forward, the engine is given the whole text as its range (see Search) and a later start is refused.
+  const size_t range = forward ? static_cast<size_t>(End) : static_cast<size_t>(Limit);
+  int r = FLibrary->Entries()->Search(static_cast<OnigRegex>(FRegex), text, text + 2 * static_cast<size_t>(End),
+                                      text + 2 * static_cast<size_t>(Start), text + 2 * range, region,
+                                      ONIG_OPTION_NONE);
+  if (r == ONIG_MISMATCH || (r >= 0 && region->num_regs < 1)) return -1;
+  if (r < 0) {
+    FLastError = r;
+    return r;
+  }
+  const int pos = region->beg[0] / 2;
+  if (forward && pos > Limit) return -1;
+  FMatched = true;
+  MatchPos = pos + 1;
+  MatchEnd = region->end[0] / 2 + 1;
+  MatchLen = MatchEnd - MatchPos;
+  return pos;
 }
 
 bool TOnigRegexp::SearchWord(int Start, int End, int Range) {

@@ -25,6 +25,10 @@ class TRegexLibrary {
 
   struct TEntries;
   const TEntries* Entries() const { return FEntries; }
+  // The library's words for an error code of a search or a compilation ("retry-limit-in-match over").
+  std::string ErrorText(int Code) const;
+  // Calls Each(From, To, ToCount) for every pair of the case folding that an ignore-case pattern uses.
+  void ForEachCaseFold(void (*Each)(unsigned From, const unsigned* To, int ToCount, void* Arg), void* Arg) const;
 
  private:
   void* FHandle = nullptr;
@@ -58,6 +62,14 @@ class TOnigRegexp {
   bool Search(int Start, int End, int Range);
   // Search, keeping only whole words when WholeWord is on. What every user calls.
   bool SearchWord(int Start, int End, int Range);
+  // One engine call over the subject, 0-based: the first match (forward) or the last (backward) whose start
+  // lies between Start and Limit (both included; Limit <= Start backward), with End characters readable.
+  // Returns the match start, -1 when there is none, or the library's negative error code (a retry limit
+  // passed, the stack exhausted), which is not the same thing as "not found". The match fields and the
+  // groups are those of the match.
+  int Exec(int Start, int Limit, int End);
+  // The code of the last compilation or engine call that failed (0 when none did), kept until the next.
+  int LastError() const { return FLastError; }
   void GetGroups(TOnigSubMatchArray& Groups) const;
   // "$d" is group d of the last match; "\\", "\n", "\r", "\t" are escapes; other pairs stay as written.
   std::u16string ExpandReplace(const std::u16string& Template) const;
@@ -88,6 +100,7 @@ class TOnigRegexp {
   std::u16string FPattern;
   const char16_t* FSubject = nullptr;
   bool FMatched = false;  // the region holds the groups of a match in the current subject
+  int FLastError = 0;
 };
 
 // The shared instance used by the parser, the painter's highlight, export, grep and the find lists. Users
