@@ -151,9 +151,11 @@ TEST(Grep, RawByteSkipIsSound) {
     std::string bytes = EncodeBytes(text, 65001);
     std::u16string back = DecodeBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 65001);
     ASSERT_EQ(back, text);
-    for (size_t i = 0; i + 2 <= text.size(); ++i)
-      if (text[i] < 0x80 && text[i + 1] < 0x80)
+    for (size_t i = 0; i + 2 <= text.size(); ++i) {
+      if (text[i] < 0x80 && text[i + 1] < 0x80) {
         ASSERT_NE(bytes.find(std::string{static_cast<char>(text[i]), static_cast<char>(text[i + 1])}), std::string::npos);
+      }
+    }
   }
   // ISO-2022-JP: "ab" decodes from bytes that hold "a", an escape, then "b".
   std::string jis = "a\x1b$B\x30\x21\x1b(Bb";

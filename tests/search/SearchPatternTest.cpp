@@ -194,7 +194,9 @@ TEST(SearchPattern, LineByLineEqualsWholeText) {
         o.WholeWord = flags & 2;
         TSearchPattern p;
         ASSERT_TRUE(p.Compile(pat, o));
-        if (pat != u"a(?=\\n)") ASSERT_TRUE(p.LineBounded()) << round;
+        if (pat != u"a(?=\\n)") {
+          ASSERT_TRUE(p.LineBounded()) << round;
+        }
         EXPECT_EQ(AllMatches(p, text), EngineMatches(pat, true, o, text)) << "round " << round;
         const int n = static_cast<int>(text.size());
         for (int from : {0, n / 4, n / 2, n - 1, n}) {
