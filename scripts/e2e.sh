@@ -154,8 +154,8 @@ wait_exit
 ls "$XDG_STATE_HOME/Qarvin v3/"*.qjournal >/dev/null 2>&1 && fail "a journal stayed after a clean end"
 echo "e2e: killed with -9 while typing, the untitled text came back on the next start"
 
-# 7. A file with NUL bytes loads as an unfaithful text: Ctrl+S asks first, and the answer that has the
-#    focus (No) leaves the bytes on disk as they were.
+# 7. A file with NUL bytes loads as binary: Ctrl+S refuses to write it over its file and says so; the
+#    bytes on disk stay as they were.
 mkdir -p "$work/d7"
 binary="$work/d7/damaged.bin"
 printf 'ab\000\377\376\000cd\r\n\000\000\377\376hello\000' >"$binary"
@@ -164,13 +164,13 @@ cp "$binary" "$work/damaged.orig"
 start "$work/d7" "$binary"
 window "damaged.bin - Qarvin" >/dev/null
 xdotool key ctrl+s
-window "確認" >/dev/null
+window "警告" >/dev/null
 import -window root "$here/$build/e2e-save-unfaithful.png" 2>/dev/null || true
 xdotool key Return
 sleep 0.5
-cmp -s "$binary" "$work/damaged.orig" || fail "Ctrl+S rewrote the file with NUL bytes without a yes"
+cmp -s "$binary" "$work/damaged.orig" || fail "Ctrl+S rewrote the binary file"
 ls -a "$work/d7" | grep -q '^\.damaged\.bin\.' && fail "a temporary file was left beside the binary file"
 window "damaged.bin - Qarvin" >/dev/null
 xdotool key ctrl+q
 wait_exit
-echo "e2e: Ctrl+S on a text with NUL bytes asked first ($build/e2e-save-unfaithful.png); bytes unchanged"
+echo "e2e: Ctrl+S on a file with NUL bytes was refused ($build/e2e-save-unfaithful.png); bytes unchanged"

@@ -172,6 +172,7 @@ void TQarvinMainForm::BuildMenus() {
 
   FillTypeMenus();
   FillFontMenu();
+  FillFixedFormMenu();
   // Enabled states and check marks are brought up to date as any menu opens.
   for (QAction* a : menuBar()->actions())
     if (a->menu()) connect(a->menu(), &QMenu::aboutToShow, this, [this] {

@@ -112,6 +112,7 @@ TQarvinMainForm::TQarvinMainForm(const TDataFolders& folders, QWidget* parent)
   FResident = new TResidentTray(*this);
   BuildTabCommands();
   BuildShellCommands();
+  BuildEditCommands();
   BuildMenus();
   BuildToolBars();
   ApplyKeys();

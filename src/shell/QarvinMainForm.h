@@ -19,6 +19,7 @@
 
 class QAction;
 class QDialog;
+class QUrl;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -108,6 +109,10 @@ class TQarvinMainForm : public QMainWindow {
 
   // Replaces showing the file-property dialog (tests look at it instead).
   std::function<void(QDialog& dialog)> FilePropertyShown;
+  // Replaces running the go-to-line and empty-line dialogs (tests fill them in): true = OK.
+  std::function<bool(QDialog& dialog)> DialogShown;
+  // Replaces handing a web address to the desktop's browser.
+  std::function<void(const QUrl& url)> OpenUrl;
   // The enabled states of the edit commands (they follow the focused editor) and the check marks.
   void UpdateActions();
   void UpdateChecks();
@@ -150,6 +155,10 @@ class TQarvinMainForm : public QMainWindow {
   void BuildCommands();
   void AddPlaceholders();
   void BuildShellCommands();
+  void BuildEditCommands();
+  void FillFixedFormMenu();
+  void GoToLineDialog();
+  void DeleteEmptyLinesDialog();
   void ShowFileProperty();
   void ApplyFont(TWideEditor& e, const QString& face, double size);
   void FillFontMenu();

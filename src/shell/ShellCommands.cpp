@@ -34,25 +34,13 @@
 #include "shell/ExTabCtrl.h"
 #include "shell/QarvinMainForm.h"
 #include "syntax/Foundation.h"
+#include "transform/TextEdits.h"
 
 namespace qarvin {
 namespace {
 
 QString Q(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 std::u16string U16(const QString& s) { return s.toStdU16String(); }
-
-constexpr std::array<double, 16> kFontLadder = {9, 10, 10.5, 11, 12, 13, 13.5, 14, 15, 16, 16.5, 17, 18, 19, 19.5, 20};
-
-// The next size up (step 1) or down (step -1) on the ladder; a size off the ladder stays.
-double LadderStep(double size, int step) {
-  for (std::size_t i = 0; i < kFontLadder.size(); ++i) {
-    if (std::abs(kFontLadder[i] - size) > 1e-6) continue;
-    const std::ptrdiff_t next = std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(i) + step, 0,
-                                                           static_cast<std::ptrdiff_t>(kFontLadder.size()) - 1);
-    return kFontLadder[static_cast<std::size_t>(next)];
-  }
-  return size;
-}
 
 // The split refusal: the main editor's layout cannot change while the document is split.
 bool RefusedInSplit(const TWideEditor& e, const char16_t* subject) {
@@ -169,34 +157,8 @@ void TQarvinMainForm::BuildShellCommands() {
       e.Strings().IndentSpace(true);
   }));
 
-  // ---- search: highlight and marks
+  // ---- search: highlight and clearing the marks
   AddCommand("ActHighlightOff", editor([](TWideEditor& e) { e.SetHighlightText(u""); }));
-  AddCommand("ActMarking", [this] {
-    TExChildForm* doc = ActiveDocument();
-    if (!doc) return;
-    // Both views of a split share one model, so one toggle marks the line in both.
-    doc->Editor()->ToggleMarkAtCaret();
-  });
-  auto moveToMark = [this](int step) {
-    TWideEditor* e = ActiveEditor();
-    if (!e || e->MarkCount() == 0) return;
-    const TBaseStrings& s = e->Strings();
-    const int caretRow = s.CaretPoint().Row;
-    // Marks are kept in text order; the first beyond the caret's row in the direction of travel.
-    int target = -1;
-    if (step > 0) {
-      for (int i = 0; i < e->MarkCount() && target < 0; ++i)
-        if (s.PosToPoint(e->MarkAt(i)).Row > caretRow) target = e->MarkAt(i);
-    } else {
-      for (int i = e->MarkCount() - 1; i >= 0 && target < 0; --i)
-        if (s.PosToPoint(e->MarkAt(i)).Row < caretRow) target = e->MarkAt(i);
-    }
-    if (target < 0) return;
-    e->SetSelStart(target);
-    e->ScrollCaret();
-  };
-  AddCommand("ActNextMark", [moveToMark] { moveToMark(1); });
-  AddCommand("ActPrevMark", [moveToMark] { moveToMark(-1); });
   AddCommand("ActClearMark", [this] {
     TExChildForm* doc = ActiveDocument();
     if (!doc || doc->Editor()->MarkCount() == 0) return;
@@ -244,7 +206,7 @@ void TQarvinMainForm::BuildShellCommands() {
   }));
   auto stepFont = [](TWideEditor& e, int step) {
     if (RefusedInSplit(e, u"フォント")) return;
-    const double size = LadderStep(e.Options().FontSize, step);
+    const double size = step > 0 ? LargerFontSize(e.Options().FontSize) : SmallerFontSize(e.Options().FontSize);
     if (std::abs(size - e.Options().FontSize) < 1e-6) return;
     TEditorOptions options = e.Options();
     options.FontSize = static_cast<float>(size);

@@ -92,6 +92,10 @@ int main(int argc, char** argv) {
   // The desktop entry names the program to the desktop; the icon is the installed theme's, or the
   // one built into the program when it runs from its build folder.
   QGuiApplication::setDesktopFileName(QStringLiteral("qarvin"));
+  // Without a desktop session there is no icon theme: the toolbars fall back to one that is installed
+  // with the program's dependencies. Set before the first icon lookup, which fixes the themes in use.
+  if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QStringLiteral("hicolor"))
+    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("qarvin"), QIcon(QStringLiteral(":/qarvin.svg"))));
 
   // Arguments are resolved against this process's own working folder before anything else, so that

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <QLabel>
+#include <QLineEdit>
+#include <QUrl>
 #include <QStatusBar>
 #include <set>
 #include <string>
@@ -25,6 +27,8 @@ class CommandsTest : public ShellFixture {
     form.SaveAsPrompt = [](TExChildForm&, QString&, std::int32_t&, std::int32_t&) { return false; };
     form.ReloadAsk = [](TExChildForm&, std::int32_t&) { return false; };
     form.FilePropertyShown = [](QDialog&) {};
+    form.DialogShown = [](QDialog&) { return false; };
+    form.OpenUrl = [](const QUrl&) {};
     return form;
   }
 };
@@ -260,6 +264,94 @@ TEST_F(CommandsTest, AltWithANavigationKeyGoesToTheEditorEvenWhenAKeyIsBoundToIt
   EXPECT_EQ(down, 0);  // the editor's box selection took it
   EXPECT_EQ(e->Strings().CaretPoint().Row, 1);
   EXPECT_EQ(other, 1);  // other Alt keys stay shortcuts
+}
+
+
+TEST_F(CommandsTest, ConversionsCommentsAndLineCommandsEditTheSelectionAsOneStep) {
+  TQarvinMainForm& form = Ready();
+  TWideEditor* e = form.ActiveEditor();
+  const std::u16string sample = u"abc ｶﾞ ひら ＡＢ";
+  const struct {
+    const char* Command;
+    std::u16string Expected;
+  } conversions[] = {{"ActUpperCase", u"ABC ｶﾞ ひら ＡＢ"},  {"ActLowerCase", u"abc ｶﾞ ひら ａｂ"},
+                     {"ActWideCase", u"ａｂｃ　ガ　ひら　ＡＢ"}, {"ActNarrowCase", u"abc ｶﾞ ひら AB"},
+                     {"ActKatakana", u"abc ｶﾞ ヒラ ＡＢ"},    {"ActZenkana", u"abc ガ ひら ＡＢ"}};
+  for (const auto& c : conversions) {
+    Edit(e, sample);
+    e->SelectAll();
+    form.Execute(c.Command);
+    EXPECT_EQ(e->GetText(), c.Expected) << c.Command;
+    form.Execute("ActUndo");
+    EXPECT_EQ(e->GetText(), sample) << c.Command;
+  }
+  // Nothing to convert: the text stays and the user is told.
+  Edit(e, u"123");
+  e->SelectAll();
+  FDialogs.Expect(u"変換できる文字が含まれていません。", TModalResult::Ok);
+  form.Execute("ActUpperCase");
+  EXPECT_EQ(e->GetText(), u"123");
+  EXPECT_TRUE(FDialogs.Done());
+
+  // The C type's line comment, in and out.
+  const std::string c = Write("x.c", "int a;\nint b;\n");
+  e = Open(c);
+  e->SelectAll();
+  form.Execute("ActCommentOut");
+  // The string goes after every line end of the selection, the last one included.
+  EXPECT_EQ(e->GetText(), u"//int a;\n//int b;\n//");
+  e->SelectAll();
+  form.Execute("ActUncommentOut");
+  EXPECT_EQ(e->GetText(), u"int a;\nint b;\n");
+
+  // The caret's line: copy it whole, cut right of the caret, delete left of it.
+  Edit(e, u"first line\nsecond\n");
+  e->SetSelStart(6);
+  form.Execute("ActCopyLine");
+  EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("first line\r\n")) ||
+              QApplication::clipboard()->text() == QStringLiteral("first line\n"));
+  e->SetSelStart(6);
+  form.Execute("ActCutRight");
+  EXPECT_EQ(e->GetText(), u"first \nsecond\n");
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("line"));
+  e->SetSelStart(3);
+  form.Execute("ActDeleteLeft");
+  EXPECT_EQ(e->GetText(), u"st \nsecond\n");
+}
+
+TEST_F(CommandsTest, TagJumpWebSearchGoToLineAndEmptyLines) {
+  QDir(QString::fromStdString(FDir)).mkpath(QStringLiteral("a dir (1)"));
+  const std::string target = Write("a dir (1)/b c.txt", "one\ntwo\nthree four\n");
+  TQarvinMainForm& form = Ready();
+  TWideEditor* e = form.ActiveEditor();
+  Edit(e, QString::fromStdString(target + "(3/7/4):three four\n").toStdU16String());
+  e->SetSelStart(2);
+  form.Execute("ActTagJump");
+  ASSERT_EQ(ActiveName(), QStringLiteral("b c.txt"));
+  EXPECT_EQ(form.ActiveEditor()->SelText(), u"four");
+
+  std::vector<QUrl> opened;
+  form.OpenUrl = [&](const QUrl& url) { opened.push_back(url); };
+  e = form.ActiveEditor();
+  form.Execute("ActWikipedia");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(opened[0].toEncoded().endsWith("search=four")) << opened[0].toEncoded().toStdString();
+
+  // Go to line 2 (logical), then the empty-line dialog removes both empty lines in one step.
+  form.DialogShown = [](QDialog& dlg) {
+    if (auto* number = dlg.findChild<QLineEdit*>(QStringLiteral("Number"))) number->setText(QStringLiteral("2"));
+    return true;
+  };
+  form.Execute("ActJump");
+  EXPECT_EQ(e->SelStart(), 4);
+  Edit(e, u"a\n\nb\n\n\nc\n");
+  FDialogs.Expect(u"削除完了。", TModalResult::Ok);
+  form.Execute("ActDeleteEmptyLine");
+  EXPECT_EQ(e->GetText(), u"a\nb\nc\n");
+  ASSERT_FALSE(FDialogs.Asked().empty());
+  EXPECT_EQ(FDialogs.Asked().back().Message, u"3個削除しました。");
+  form.Execute("ActUndo");
+  EXPECT_EQ(e->GetText(), u"a\n\nb\n\n\nc\n");
 }
 
 }  // namespace
