@@ -54,4 +54,47 @@ shot e2e-menus/read-only-save.png
 xdotool key ctrl+q
 wait_exit
 expect_bytes "$work/d/ro.txt" "$work/expected"
-echo "e2e-menus: nine menus opened, the status bar switch was stored, a read-only file stayed as it was"
+
+# Conversions from the menu: 編集 → 選択範囲の変換 → 大文字, then → 全角; the saved bytes show both.
+printf 'abc ｶﾞ ひら ＡＢ\n' >"$work/d/conv.txt"
+printf 'ＡＢＣ　ガ　ひら　ＡＢ\n' >"$work/expected"
+start "$work/d" "$work/d/conv.txt"
+window "conv.txt - Qarvin" >/dev/null
+xdotool key ctrl+a
+xdotool key alt+e
+sleep 0.4
+xdotool key v
+sleep 0.4
+xdotool key u
+sleep 0.4
+xdotool key ctrl+a alt+e
+sleep 0.4
+xdotool key v
+sleep 0.4
+xdotool key w
+sleep 0.4
+shot e2e-menus/converted.png
+xdotool key ctrl+s
+expect_bytes "$work/d/conv.txt" "$work/expected"
+
+# A web search hands exactly the escaped address to the desktop's opener (a stand-in logs it).
+mkdir -p "$work/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s"\n' "$work/opened" >"$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
+xdotool key ctrl+q
+wait_exit
+printf 'ひら & 1%%\n' >"$work/d/web.txt"
+PATH="$work/bin:$PATH" start "$work/d" "$work/d/web.txt"
+window "web.txt - Qarvin" >/dev/null
+xdotool key shift+End
+xdotool key alt+s
+sleep 0.4
+xdotool key i
+sleep 0.4
+xdotool key g
+for _ in $(seq 50); do [ -s "$work/opened" ] && break; sleep 0.1; done
+echo 'https://www.google.co.jp/search?hl=ja&lr=lang_ja&ie=UTF-8&oe=UTF-8&num=50&q=%E3%81%B2%E3%82%89+%26+%31%25' >"$work/expected"
+expect_bytes "$work/opened" "$work/expected"
+xdotool key ctrl+q
+wait_exit
+echo "e2e-menus: nine menus opened, the status bar switch was stored, a read-only file stayed as it was, two conversions saved, the web search address escaped"

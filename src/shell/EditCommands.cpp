@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QUrl>
@@ -193,9 +194,11 @@ void TQarvinMainForm::BuildEditCommands() {
     if (!e || e->SelLength() == 0) return;
     const bool japanese = engine == TSearchEngine::Wikipedia ||
                           !FSettings.Active() || TSettings::ReadWebSearchJapanese(FSettings, engine == TSearchEngine::Yahoo);
-    const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(SearchAddress(engine, japanese, e->SelText())));
-    if (OpenUrl) OpenUrl(url);
-    else QDesktopServices::openUrl(url);
+    // The address goes to the desktop's opener exactly as escaped (a QUrl would decode "%31" to "1").
+    const QString address = QString::fromStdString(SearchAddress(engine, japanese, e->SelText()));
+    if (OpenUrl) OpenUrl(address);
+    else if (!QProcess::startDetached(QStringLiteral("xdg-open"), {address}))
+      QDesktopServices::openUrl(QUrl::fromEncoded(address.toLatin1()));
   };
   AddCommand("ActGoogle", [webSearch] { webSearch(TSearchEngine::Google); });
   AddCommand("ActYahoo", [webSearch] { webSearch(TSearchEngine::Yahoo); });

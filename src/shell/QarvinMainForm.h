@@ -19,7 +19,6 @@
 
 class QAction;
 class QDialog;
-class QUrl;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -112,7 +111,7 @@ class TQarvinMainForm : public QMainWindow {
   // Replaces running the go-to-line and empty-line dialogs (tests fill them in): true = OK.
   std::function<bool(QDialog& dialog)> DialogShown;
   // Replaces handing a web address to the desktop's browser.
-  std::function<void(const QUrl& url)> OpenUrl;
+  std::function<void(const QString& address)> OpenUrl;
   // The enabled states of the edit commands (they follow the focused editor) and the check marks.
   void UpdateActions();
   void UpdateChecks();

@@ -28,7 +28,7 @@ class CommandsTest : public ShellFixture {
     form.ReloadAsk = [](TExChildForm&, std::int32_t&) { return false; };
     form.FilePropertyShown = [](QDialog&) {};
     form.DialogShown = [](QDialog&) { return false; };
-    form.OpenUrl = [](const QUrl&) {};
+    form.OpenUrl = [](const QString&) {};
     return form;
   }
 };
@@ -330,12 +330,12 @@ TEST_F(CommandsTest, TagJumpWebSearchGoToLineAndEmptyLines) {
   ASSERT_EQ(ActiveName(), QStringLiteral("b c.txt"));
   EXPECT_EQ(form.ActiveEditor()->SelText(), u"four");
 
-  std::vector<QUrl> opened;
-  form.OpenUrl = [&](const QUrl& url) { opened.push_back(url); };
+  std::vector<QString> opened;
+  form.OpenUrl = [&](const QString& address) { opened.push_back(address); };
   e = form.ActiveEditor();
   form.Execute("ActWikipedia");
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_TRUE(opened[0].toEncoded().endsWith("search=four")) << opened[0].toEncoded().toStdString();
+  EXPECT_TRUE(opened[0].endsWith(QStringLiteral("search=four"))) << opened[0].toStdString();
 
   // Go to line 2 (logical), then the empty-line dialog removes both empty lines in one step.
   form.DialogShown = [](QDialog& dlg) {
