@@ -9,12 +9,6 @@ e2e_begin e2e-install Xvfb xdotool iconv import update-desktop-database
 
 export ASAN_OPTIONS=detect_leaks=0
 
-fail() {
-  echo "e2e-install: $*" >&2
-  cat "$work/app.log" >&2 2>/dev/null || true
-  exit 1
-}
-
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "cmake --install"; }
 entry="$prefix/share/applications/qarvin.desktop"
@@ -46,15 +40,8 @@ command=$(printf '%s' "$exec_line" | sed -n 's/^"\([^"]*\)" %F$/\1/p')
 app_pid=$!
 
 # The last file named is the active document; the first has a tab of its own.
-w=""
-for _ in $(seq 150); do
-  w=$(xdotool search --onlyvisible --name "script.py - Qarvin" 2>/dev/null | head -1 || true)
-  [ -n "$w" ] && break
-  sleep 0.1
-done
-[ -n "$w" ] || fail "the installed program showed no window for script.py"
-xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowfocus "$w" 2>/dev/null || true
-sleep 0.5
+w=$(window "script.py - Qarvin")
+sleep 0.2
 mkdir -p "$here/$build"
 import -window root "$here/$build/e2e-install.png"
 # Ctrl+Tab to the Shift-JIS file, type at its line end, save: keys and data are the installed ones.

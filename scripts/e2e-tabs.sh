@@ -14,19 +14,6 @@ mkdir -p "$TMPDIR"
 shots="$here/$build/e2e-tabs"
 mkdir -p "$shots"
 
-fail() {
-  echo "e2e-tabs: $*" >&2
-  cat "$work/app.log" >&2 2>/dev/null || true
-  exit 1
-}
-
-start() {
-  local dir=$1
-  shift
-  (cd "$dir" && exec "$program" "$@") >"$work/app.log" 2>&1 &
-  app_pid=$!
-}
-
 # title: the caption of the program's main window.
 title() { xdotool getwindowname "$win" 2>/dev/null || true; }
 
@@ -39,33 +26,8 @@ expect_title() {
   fail "caption is \"$(title)\", expected \"$1\""
 }
 
-expect_bytes() {
-  for _ in $(seq 50); do
-    cmp -s "$1" "$2" && return 0
-    sleep 0.1
-  done
-  echo "expected:" >&2; od -An -c "$2" >&2
-  echo "got:" >&2; od -An -c "$1" >&2
-  fail "bytes of $1 differ"
-}
-
-wait_exit() {
-  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$app_pid" 2>/dev/null && fail "the editor did not quit"
-  app_pid=""
-}
-
-find_window() {
-  win=""
-  for _ in $(seq 150); do
-    win=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$win" ] && break
-    sleep 0.1
-  done
-  [ -n "$win" ] || fail "no window titled \"$1\""
-  xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus "$win" 2>/dev/null || true
-  sleep 0.3
-}
+# find_window TITLE: the main window, focused, in $win.
+find_window() { win=$(window "$1"); }
 
 # A first run makes the settings file; the split and preview commands get keys there (the shipped key
 # map leaves them without): F9 top/bottom, F8 left/right, F11 preview, F7 refresh.

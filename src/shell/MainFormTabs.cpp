@@ -211,8 +211,10 @@ void TQarvinMainForm::WatchParse(TExChildForm* doc) {
   };
   e->OnParseOver = [this](TWideEditor* editor, int row) {
     if (!FParseProgress || FParseEditor != editor) return;
-    FParseProgress->setValue(std::min(row, FParseProgress->maximum()));
-    if (row > FParseProgress->maximum()) EndParseProgress();
+    const int last = FParseProgress->maximum();
+    // Setting the value can repaint at once, and a repaint can parse on and end the bar meanwhile.
+    FParseProgress->setValue(std::min(row, last));
+    if (row > last) EndParseProgress();
   };
   e->OnEndParse = [this](TWideEditor* editor) {
     if (FParseProgress && FParseEditor == editor && !editor->BackgroundWorkPending()) EndParseProgress();
