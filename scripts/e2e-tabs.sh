@@ -40,6 +40,8 @@ settings="$XDG_DATA_HOME/Qarvin v3/XML/Setting.xml"
 [ -f "$settings" ] || fail "the first run made no settings file"
 sed -i 's|</Keys>|<DivHorizontal Key="120"/><DivVertical Key="119"/><DivWebPreview Key="122"/><Refresh Key="118"/></Keys>|' "$settings"
 grep -q 'CloseButton="True"' "$settings" || fail "the shipped settings have no close glyphs on the tabs"
+# The toolbars are switched off so that the tab row sits right under the menu bar, where it is measured.
+sed -i '/Parent="DockTop"/s/Visible="True"/Visible="False"/' "$settings"
 
 # 1. Five tabs. Equal names make equal tabs: tab k spans the same pixels whatever stands in it.
 mkdir -p "$work/d1"
