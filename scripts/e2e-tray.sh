@@ -204,9 +204,15 @@ undocked 1
 xdotool key ctrl+q
 no_window "Qarvin"
 docked 2
-xdotool click 3
-sleep 0.7
-xdotool key y  # 常駐せず終了(&Y)
+# On a busy machine the menu may not be up when the key comes: open it again until the program ends.
+for _ in 1 2 3; do
+  xdotool click 3
+  sleep 1
+  xdotool key y  # 常駐せず終了(&Y)
+  for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app_pid" 2>/dev/null || break
+  xdotool key Escape
+done
 wait_exit
 undocked 2
 echo "e2e-tray: Reside kept the program in the notification area, a second start showed it, terminate ended it"
