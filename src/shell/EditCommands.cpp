@@ -67,9 +67,7 @@ void TQarvinMainForm::BuildEditCommands() {
       if (TWideEditor* e = ActiveEditor()) fn(*e);
     };
   };
-  auto afterCopy = [this](TWideEditor& e) {
-    if (FSettings.Active() && TSettings::ReadEditOptions(FSettings).ClearSelection) e.SetSelStart(e.Strings().CaretPos());
-  };
+  auto afterCopy = [this](TWideEditor& e) { AfterCopy(e); };
 
   // ---- conversions of the selection
   struct TConvert {

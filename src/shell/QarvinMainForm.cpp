@@ -471,6 +471,23 @@ void TQarvinMainForm::CommandOpen() {
   }
 }
 
+// Writes Rec to Path; a failure is reported with its reason (nothing to report when the user declined a
+// lossy save).
+bool TQarvinMainForm::WriteFile(const QString& path, TSaveRec& rec) {
+  rec.AllowHidden = TSettings::ReadSaveOptions(FSettings).SaveHidden;
+  errno = 0;
+  if (SaveTextFile(path.toStdString(), rec)) return true;
+  const int error = errno;
+  if (rec.Cancelled) return false;
+  std::u16string why = rec.ReadOnlyError ? u"このファイルは読み取り専用ファイルのため書き込みできません。"
+                       : rec.HiddenError ? u"このファイルは隠し属性ファイルのため書き込みできません。"
+                                         : u"このファイルの保存に失敗しました。";
+  if (!rec.ReadOnlyError && !rec.HiddenError && error != 0)
+    why += u"\r\n" + U16(QString::fromLocal8Bit(std::strerror(error)));
+  Warn(U16(path) + u"\r\n" + why, u"保存できません。");
+  return false;
+}
+
 bool TQarvinMainForm::SaveDocument(int index) {
   TExChildForm* doc = FTabs->Document(index);
   if (!doc) return false;
@@ -494,20 +511,7 @@ bool TQarvinMainForm::SaveDocument(int index) {
   rec.Text = doc->Editor()->GetText();
   rec.CodePage = doc->Binary() ? 65001 : doc->CodePage;
   rec.RetCode = doc->RetCode;
-  rec.AllowHidden = TSettings::ReadSaveOptions(FSettings).SaveHidden;
-  errno = 0;
-  if (!SaveTextFile(doc->FileName.toStdString(), rec)) {
-    const int error = errno;
-    if (!rec.Cancelled) {
-      std::u16string why = rec.ReadOnlyError ? u"このファイルは読み取り専用ファイルのため書き込みできません。"
-                           : rec.HiddenError ? u"このファイルは隠し属性ファイルのため書き込みできません。"
-                                             : u"このファイルの保存に失敗しました。";
-      if (!rec.ReadOnlyError && !rec.HiddenError && error != 0)
-        why += u"\r\n" + U16(QString::fromLocal8Bit(std::strerror(error)));
-      Warn(path + u"\r\n" + why, u"保存できません。");
-    }
-    return false;
-  }
+  if (!WriteFile(doc->FileName, rec)) return false;
   doc->CodePage = rec.CodePage;
   doc->DropJournal();
   doc->DiskState = StatFile(doc->FileName.toStdString());
@@ -547,20 +551,7 @@ bool TQarvinMainForm::SaveDocumentAs(int index, bool addToRecent) {
   rec.Text = doc->Editor()->GetText();
   rec.CodePage = codePage == -2 ? 65001 : codePage;
   rec.RetCode = retCode;
-  rec.AllowHidden = TSettings::ReadSaveOptions(FSettings).SaveHidden;
-  errno = 0;
-  if (!SaveTextFile(path.toStdString(), rec)) {
-    const int error = errno;
-    if (!rec.Cancelled) {
-      std::u16string why = rec.ReadOnlyError ? u"このファイルは読み取り専用ファイルのため書き込みできません。"
-                           : rec.HiddenError ? u"このファイルは隠し属性ファイルのため書き込みできません。"
-                                             : u"このファイルの保存に失敗しました。";
-      if (!rec.ReadOnlyError && !rec.HiddenError && error != 0)
-        why += u"\r\n" + U16(QString::fromLocal8Bit(std::strerror(error)));
-      Warn(U16(path) + u"\r\n" + why, u"保存できません。");
-    }
-    return false;
-  }
+  if (!WriteFile(path, rec)) return false;
   doc->CodePage = rec.CodePage;
   doc->RetCode = retCode;
   doc->FileName = path;

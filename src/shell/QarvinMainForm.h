@@ -149,6 +149,7 @@ class TQarvinMainForm : public QMainWindow {
 
  private:
   void ChangeFormat(const std::function<void(TExChildForm&)>& change);
+  bool WriteFile(const QString& path, TSaveRec& rec);
   void LoadSettings();
   void LoadFileTypes();
   void BuildCommands();
@@ -160,6 +161,7 @@ class TQarvinMainForm : public QMainWindow {
   void DeleteEmptyLinesDialog();
   void ShowFileProperty();
   void ApplyFont(TWideEditor& e, const QString& face, double size);
+  void AfterCopy(TWideEditor& e);
   void FillFontMenu();
   void BuildMenus();
   void FillTypeMenus();

@@ -56,6 +56,15 @@ bool RefusedInBox(const TWideEditor& e, const char16_t* caption, const char16_t*
   return true;
 }
 
+// The toolbar switches and the bars they show or hide.
+constexpr std::array<std::pair<const char*, const char*>, 7> kBars = {{{"ActFileToolBar", "File"},
+                                                                       {"ActEditToolBar", "Edit"},
+                                                                       {"ActSearchToolBar", "Search"},
+                                                                       {"ActMacroToolBar", "Macro"},
+                                                                       {"ActWindowToolBar", "Window"},
+                                                                       {"ActProjectToolBar", "Project"},
+                                                                       {"ActQuickSearchBar", "QuickSearch"}}};
+
 QString ByteSize(qint64 bytes) {
   return QStringLiteral("%1Byte / %2KB / %3MB")
       .arg(bytes)
@@ -78,9 +87,7 @@ void TQarvinMainForm::BuildShellCommands() {
     };
   };
   auto clipboardText = [] { return U16(QApplication::clipboard()->text()); };
-  auto afterCopy = [this](TWideEditor& e) {
-    if (FSettings.Active() && TSettings::ReadEditOptions(FSettings).ClearSelection) e.SetSelStart(e.Strings().CaretPos());
-  };
+  auto afterCopy = [this](TWideEditor& e) { AfterCopy(e); };
 
   // ---- file
   auto refuseBinary = [this](TExChildForm* doc) {
@@ -235,13 +242,6 @@ void TQarvinMainForm::BuildShellCommands() {
     if (FSettings.Active()) TSettings::WriteStatusVisible(FSettings, statusBar()->isVisible());
     UpdateChecks();
   });
-  static constexpr std::array<std::pair<const char*, const char*>, 7> kBars = {{{"ActFileToolBar", "File"},
-                                                                              {"ActEditToolBar", "Edit"},
-                                                                              {"ActSearchToolBar", "Search"},
-                                                                              {"ActMacroToolBar", "Macro"},
-                                                                              {"ActWindowToolBar", "Window"},
-                                                                              {"ActProjectToolBar", "Project"},
-                                                                              {"ActQuickSearchBar", "QuickSearch"}}};
   for (const auto& [command, bar] : kBars) {
     if (!ToolBar(bar)) continue;  // a bar this build does not have yet keeps its switch greyed
     AddCommand(command, [this, name = bar] {
@@ -277,6 +277,11 @@ void TQarvinMainForm::BuildShellCommands() {
     if (QAction* a = Action(n)) a->setCheckable(true);
   connect(qApp, &QApplication::focusChanged, this, [this] { UpdateActions(); });
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateActions(); });
+}
+
+// After a copy the selection collapses to the caret when the settings ask for it.
+void TQarvinMainForm::AfterCopy(TWideEditor& e) {
+  if (FSettings.Active() && TSettings::ReadEditOptions(FSettings).ClearSelection) e.SetSelStart(e.Strings().CaretPos());
 }
 
 void TQarvinMainForm::ApplyFont(TWideEditor& e, const QString& face, double size) {
@@ -360,11 +365,7 @@ void TQarvinMainForm::UpdateChecks() {
   const int theme = FSettings.Active() ? TSettings::ReadWindow(FSettings).Theme : 1;
   check("ActOfficeXP", theme != 1);
   check("ActOffice2003", theme == 1);
-  for (const auto& [command, bar] : std::array<std::pair<const char*, const char*>, 7>{
-           {{"ActFileToolBar", "File"}, {"ActEditToolBar", "Edit"}, {"ActSearchToolBar", "Search"},
-            {"ActMacroToolBar", "Macro"}, {"ActWindowToolBar", "Window"}, {"ActProjectToolBar", "Project"},
-            {"ActQuickSearchBar", "QuickSearch"}}})
-    check(command, ToolBar(bar) && ToolBar(bar)->isVisible());
+  for (const auto& [command, bar] : kBars) check(command, ToolBar(bar) && ToolBar(bar)->isVisible());
 }
 
 void TQarvinMainForm::ShowFileProperty() {

@@ -50,8 +50,6 @@ QIcon CommandIcon(std::string_view name) {
 }  // namespace
 
 void TQarvinMainForm::BuildToolBars() {
-  if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QStringLiteral("hicolor"))
-    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
   for (auto& [name, bar] : FToolBars) delete bar;
   FToolBars.clear();
   if (!FSettings.Active()) return;
