@@ -31,6 +31,12 @@ extras=(
   scripts/e2e-ime.sh
   scripts/e2e-install.sh
   scripts/e2e-tabs.sh
+  scripts/e2e-search.sh
+  scripts/e2e-tools.sh
+  scripts/e2e-project.sh
+  scripts/e2e-script.sh
+  scripts/e2e-print.sh
+  scripts/e2e-settings.sh
 )
 for extra in "${extras[@]}"; do
   if [ -x "$extra" ]; then

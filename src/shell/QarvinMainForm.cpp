@@ -38,6 +38,7 @@
 #include "settings/CommandList.h"
 #include "shell/CodeFileDialog.h"
 #include "shell/ExChildForm.h"
+#include "shell/Subsystems.h"
 #include "shell/ExTabCtrl.h"
 #include "shell/NewEdit.h"
 #include "shell/ResidentTray.h"
@@ -113,6 +114,12 @@ TQarvinMainForm::TQarvinMainForm(const TDataFolders& folders, QWidget* parent)
   BuildTabCommands();
   BuildShellCommands();
   BuildEditCommands();
+  InstallSearch(*this);
+  InstallTools(*this);
+  InstallProject(*this);
+  InstallOutput(*this);
+  InstallClipHistory(*this);
+  InstallSettingsDialogs(*this);
   BuildMenus();
   BuildToolBars();
   ApplyKeys();
