@@ -22,8 +22,10 @@ packages=(
   fcitx5 fcitx5-mozc fcitx5-frontend-qt6 dbus dbus-x11
   # checks the desktop entry the install step writes
   desktop-file-utils
-  # converters the benchmarks compare against
-  nkf ripgrep icu-devtools
+  # converters and highlighters the benchmarks compare against
+  nkf ripgrep icu-devtools source-highlight
+  # the clipboard from outside and the pages of a printed PDF, for end-to-end checks
+  xclip poppler-utils
   # the editor the start-up and open benchmarks compare against
   featherpad
 )
