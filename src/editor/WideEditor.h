@@ -99,6 +99,8 @@ class TWideEditor : public QAbstractScrollArea {
   int SelLength() const;
   std::u16string SelText() const;
   std::u16string GetText() const { return FStrings->GetText(); }
+  // The text without a copy (two runs, line ends LF); valid until the next change.
+  std::pair<std::u16string_view, std::u16string_view> TextSpans() const { return FStrings->TextSpans(); }
   int TextLength() const { return FStrings->TextLength(); }
   int CaretLine() const;
   bool CanUndo() const;

@@ -385,6 +385,113 @@ bool LoadTextFile(const std::string& path, TLoadRec& rec, std::size_t limit,
   return true;
 }
 
+namespace {
+
+// A text given as runs, walked in pieces of about a megabyte with its line ends converted on the way.
+// A piece never ends between the two halves of a surrogate pair or between CR and LF, so each piece
+// converts and encodes on its own exactly as the whole text would.
+class TTextPieces {
+ public:
+  static constexpr std::size_t PieceLength = 1 << 20;
+
+  // RetCode: the line ends to write (RetCodeCrLf, RetCodeCr, RetCodeLf), or -1 to keep them.
+  TTextPieces(const std::vector<std::u16string_view>& spans, int retCode) : FSpans(spans), FRetCode(retCode) {}
+
+  bool Next(std::u16string& piece) {
+    FRaw.clear();
+    while (FSpan < FSpans.size()) {
+      const std::u16string_view s = FSpans[FSpan];
+      const std::size_t room = PieceLength - std::min(PieceLength, FRaw.size());
+      const std::size_t n = std::min(room, s.size() - FOffset);
+      FRaw.append(s.substr(FOffset, n));
+      FOffset += n;
+      if (FOffset == s.size()) {
+        ++FSpan;
+        FOffset = 0;
+      }
+      if (FRaw.size() < PieceLength) continue;
+      // Full: take one more unit when the last one needs its partner.
+      const char16_t last = FRaw.back();
+      if (!(last == u'\r' || (last >= 0xD800 && last <= 0xDBFF))) break;
+      if (!TakeOne()) break;
+    }
+    if (FRaw.empty()) return false;
+    if (FRetCode < 0) {
+      piece.swap(FRaw);
+      return true;
+    }
+    piece.clear();
+    const std::u16string_view raw = FRaw;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      const char16_t c = raw[i];
+      if (c != u'\r' && c != u'\n') {
+        // Runs without a line end go across in one append.
+        std::size_t j = i;
+        while (j < raw.size() && raw[j] != u'\r' && raw[j] != u'\n') ++j;
+        piece.append(raw.substr(i, j - i));
+        i = j - 1;
+        continue;
+      }
+      if (c == u'\r' && i + 1 < raw.size() && raw[i + 1] == u'\n') ++i;
+      if (FRetCode == RetCodeCrLf) piece += u"\r\n";
+      else piece.push_back(FRetCode == RetCodeCr ? u'\r' : u'\n');
+    }
+    return true;
+  }
+
+ private:
+  bool TakeOne() {
+    while (FSpan < FSpans.size() && FOffset >= FSpans[FSpan].size()) {
+      ++FSpan;
+      FOffset = 0;
+    }
+    if (FSpan >= FSpans.size()) return false;
+    FRaw.push_back(FSpans[FSpan][FOffset++]);
+    return true;
+  }
+
+  const std::vector<std::u16string_view>& FSpans;
+  const int FRetCode;
+  std::size_t FSpan = 0, FOffset = 0;
+  std::u16string FRaw;
+};
+
+// The first line end of the runs, as DetectRetCode finds it in one string.
+int DetectRetCode(const std::vector<std::u16string_view>& spans) {
+  bool cr = false;
+  for (std::u16string_view s : spans)
+    for (char16_t c : s) {
+      if (cr) return c == u'\n' ? RetCodeCrLf : RetCodeCr;
+      if (c == u'\n') return RetCodeLf;
+      if (c == u'\r') cr = true;
+    }
+  return cr ? RetCodeCr : RetCodeCrLf;
+}
+
+// The encodings whose writers keep no state from one character to the next, so that a text can be
+// encoded piece by piece; the mark, where there is one, goes before the first piece only.
+bool EncodesInPieces(int codePage) {
+  switch (codePage) {
+    case 932: case 51932: case 65001: case 65002: case 1200: case 1201: case 12000: case 12001: return true;
+    default: return false;
+  }
+}
+
+std::string EncodePiece(std::u16string_view piece, int codePage, bool first) {
+  switch (codePage) {
+    case 51932: return EncodeEucJp(piece);
+    case 1200: return EncodeUtf16(piece, false, first);
+    case 1201: return EncodeUtf16(piece, true, first);
+    case 12000: return EncodeUtf32(piece, false, first);
+    case 12001: return EncodeUtf32(piece, true, first);
+    case 65001: return EncodeUtf8(piece);
+    case 65002: return first ? "\xEF\xBB\xBF" + EncodeUtf8(piece) : EncodeUtf8(piece);
+    default: return EncodeShiftJis(piece);
+  }
+}
+
+}  // namespace
+
 bool SaveTextFile(const std::string& path, TSaveRec& rec) {
   rec.Cancelled = false;
   rec.ReadOnlyError = false;
@@ -404,20 +511,50 @@ bool SaveTextFile(const std::string& path, TSaveRec& rec) {
     }
   }
 
-  if (DetectRetCode(rec.Text) != rec.RetCode && rec.RetCode >= 0 && rec.RetCode <= 2)
-    rec.Text = ConvertRetCode(rec.Text, rec.RetCode);
-
   int codePage = NormalizeCodePage(rec.CodePage);
   if (codePage == CodePageZeroByte) codePage = 932;
-  if (codePage == 50220) rec.Text = HanKanaToZenKana(rec.Text);
-
-  if (!CanEncode(rec.Text, codePage) && !AskSaveQuestion(path, codePage)) {
-    rec.Cancelled = true;
-    return false;
-  }
-  const std::string bytes = EncodeBytes(rec.Text, codePage);
   std::string error;
-  if (!WriteFileAtomically(path, bytes, &error)) {
+  bool written = false;
+  if (EncodesInPieces(codePage)) {
+    // Piece by piece: a document of hundreds of megabytes is never copied whole, converted whole or
+    // encoded whole before it reaches the disk.
+    const std::vector<std::u16string_view> spans = rec.Spans.empty() ? std::vector<std::u16string_view>{rec.Text} : rec.Spans;
+    std::size_t total = 0;
+    for (std::u16string_view s : spans) total += s.size();
+    const int retCode = total > 0 && rec.RetCode >= 0 && rec.RetCode <= 2 && DetectRetCode(spans) != rec.RetCode ? rec.RetCode : -1;
+    bool encodable = true;
+    std::u16string piece;
+    for (TTextPieces pieces(spans, -1); encodable && pieces.Next(piece);) encodable = CanEncode(piece, codePage);
+    if (!encodable && !AskSaveQuestion(path, codePage)) {
+      rec.Cancelled = true;
+      return false;
+    }
+    written = WriteFileAtomically(path, TByteSource([&spans, retCode, codePage](const TByteSink& sink) {
+      TTextPieces pieces(spans, retCode);
+      std::u16string text;
+      bool first = true;
+      while (pieces.Next(text) || first) {
+        if (!sink(EncodePiece(text, codePage, first))) return false;
+        first = false;
+        text.clear();
+      }
+      return true;
+    }), &error);
+  } else {
+    if (!rec.Spans.empty()) {
+      rec.Text.clear();
+      for (std::u16string_view s : rec.Spans) rec.Text.append(s);
+    }
+    if (DetectRetCode(rec.Text) != rec.RetCode && rec.RetCode >= 0 && rec.RetCode <= 2)
+      rec.Text = ConvertRetCode(rec.Text, rec.RetCode);
+    if (codePage == 50220) rec.Text = HanKanaToZenKana(rec.Text);
+    if (!CanEncode(rec.Text, codePage) && !AskSaveQuestion(path, codePage)) {
+      rec.Cancelled = true;
+      return false;
+    }
+    written = WriteFileAtomically(path, EncodeBytes(rec.Text, codePage), &error);
+  }
+  if (!written) {
     rec.Error = DecodeUtf8(error);
     return false;
   }

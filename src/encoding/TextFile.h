@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace qarvin {
 
@@ -37,6 +39,10 @@ struct TLoadRec {
 
 struct TSaveRec {
   std::u16string Text;          // in (may be rewritten: line ends, half-width kana for JIS)
+  // in, instead of Text when not empty: the text as runs read in order (a document's buffer on either
+  // side of its gap), so that saving never copies the whole text; they must stay valid and unchanged
+  // during the call.
+  std::vector<std::u16string_view> Spans;
   std::int32_t CodePage = 932;
   std::int32_t RetCode = 0;
   std::int32_t TimeStamp = 0;   // out

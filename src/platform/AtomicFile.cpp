@@ -87,7 +87,22 @@ mode_t DefaultMode() {
   return 0666 & ~mask;
 }
 
-bool WriteInPlace(const std::string& target, std::string_view data, std::string* error) {
+// Writes the source's pieces; the byte count goes to Written. False (errno set) when a write failed.
+bool WriteSource(int fd, const TByteSource& source, off_t* written = nullptr) {
+  off_t total = 0;
+  const bool ok = source([fd, &total](std::string_view piece) {
+    total += static_cast<off_t>(piece.size());
+    return WriteAll(fd, piece);
+  });
+  if (written) *written = total;
+  return ok;
+}
+
+TByteSource Whole(std::string_view data) {
+  return [data](const TByteSink& sink) { return sink(data); };
+}
+
+bool WriteInPlace(const std::string& target, const TByteSource& source, std::string* error) {
   std::string old;
   if (!ReadWholeFile(target, old, SIZE_MAX)) {
     SetError(error, "cannot read " + target, errno);
@@ -114,16 +129,16 @@ bool WriteInPlace(const std::string& target, std::string_view data, std::string*
     return false;
   }
   // 0 on success, else the errno of the step that failed.
-  auto overwrite = [&target](std::string_view content) {
+  auto overwrite = [&target](const TByteSource& content) {
     int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return errno;
     int err = 0;
-    if (!WriteAll(fd, content) || ::ftruncate(fd, static_cast<off_t>(content.size())) != 0 || ::fsync(fd) != 0)
-      err = errno;
+    off_t size = 0;
+    if (!WriteSource(fd, content, &size) || ::ftruncate(fd, size) != 0 || ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && err == 0) err = errno;
     return err;
   };
-  const int err = overwrite(data);
+  const int err = overwrite(source);
   if (err == 0) {
     ::unlink(copy.c_str());
     return true;
@@ -131,7 +146,7 @@ bool WriteInPlace(const std::string& target, std::string_view data, std::string*
   // A half-written file is worse than the old one: put the old content back, and keep the copy only
   // when even that fails.
   SetError(error, "cannot write " + target, err);
-  if (overwrite(old) == 0)
+  if (overwrite(Whole(old)) == 0)
     ::unlink(copy.c_str());
   else if (error)
     *error += " (its old content is kept in " + copy + ")";
@@ -217,6 +232,10 @@ bool ReadWholeFile(const std::string& path, std::string& out, size_t maxBytes) {
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view data, std::string* error) {
+  return WriteFileAtomically(path, Whole(data), error);
+}
+
+bool WriteFileAtomically(const std::string& path, const TByteSource& source, std::string* error) {
   const std::string target = ResolveLinkTarget(path);
   struct stat st;
   const bool exists = ::stat(target.c_str(), &st) == 0;
@@ -224,13 +243,13 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
     SetError(error, target + " is not a regular file", EISDIR);
     return false;
   }
-  if (exists && st.st_nlink > 1) return WriteInPlace(target, data, error);
+  if (exists && st.st_nlink > 1) return WriteInPlace(target, source, error);
 
   const std::string folder = FolderOf(target);
   std::string temp = folder + "/." + NameOf(target) + ".tmp-XXXXXX";
   int fd = ::mkstemp(temp.data());
   if (fd < 0) {
-    if (exists) return WriteInPlace(target, data, error);
+    if (exists) return WriteInPlace(target, source, error);
     SetError(error, "cannot create a file in " + folder, errno);
     return false;
   }
@@ -241,14 +260,14 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
   if (!sameOwner) {
     ::close(fd);
     ::unlink(temp.c_str());
-    return WriteInPlace(target, data, error);
+    return WriteInPlace(target, source, error);
   }
   int err = 0;
-  if (!WriteAll(fd, data) || ::fchmod(fd, exists ? (st.st_mode & 07777) : DefaultMode()) != 0) err = errno;
+  if (!WriteSource(fd, source) || ::fchmod(fd, exists ? (st.st_mode & 07777) : DefaultMode()) != 0) err = errno;
   if (err == 0 && exists && !CopyExtendedAttributes(target, fd)) {
     ::close(fd);
     ::unlink(temp.c_str());
-    return WriteInPlace(target, data, error);
+    return WriteInPlace(target, source, error);
   }
   if (err == 0 && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
@@ -262,7 +281,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
     ::unlink(temp.c_str());
     // A file that is a mount point of its own (a bind-mounted file, as containers use) cannot be
     // renamed over, but can be written.
-    if (exists && (err == EBUSY || err == EXDEV)) return WriteInPlace(target, data, error);
+    if (exists && (err == EBUSY || err == EXDEV)) return WriteInPlace(target, source, error);
     SetError(error, "cannot replace " + target, err);
     return false;
   }

@@ -1,5 +1,6 @@
 #pragma once
 // Replacing a file so that a crash, a full disk or a failed write never leaves it half-written.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,13 @@ namespace qarvin {
 // unchanged (for an in-place write its old content is written back; should even that fail, the
 // flushed copy is kept and named in Error) and false is returned.
 bool WriteFileAtomically(const std::string& path, std::string_view data, std::string* error = nullptr);
+
+// The content in pieces, so that a large file need never exist as one string: the source hands each
+// piece to the sink in order and returns false as soon as the sink does. It may be run more than once
+// (a fallback to writing in place starts over), and must give the same bytes each time.
+using TByteSink = std::function<bool(std::string_view piece)>;
+using TByteSource = std::function<bool(const TByteSink& sink)>;
+bool WriteFileAtomically(const std::string& path, const TByteSource& source, std::string* error = nullptr);
 
 // Follows a chain of symbolic links to the file that really gets written, also when the last link
 // dangles (the file is then created where it points).

@@ -515,7 +515,8 @@ bool TQarvinMainForm::SaveDocument(int index) {
     if (r != TModalResult::Yes) return false;
   }
   TSaveRec rec;
-  rec.Text = doc->Editor()->GetText();
+  const auto [before, after] = doc->Editor()->TextSpans();
+  rec.Spans = {before, after};
   rec.CodePage = doc->Binary() ? 65001 : doc->CodePage;
   rec.RetCode = doc->RetCode;
   if (!WriteFile(doc->FileName, rec)) return false;
@@ -555,7 +556,8 @@ bool TQarvinMainForm::SaveDocumentAs(int index, bool addToRecent) {
   }
   path = QFileInfo(path).absoluteFilePath();
   TSaveRec rec;
-  rec.Text = doc->Editor()->GetText();
+  const auto [before, after] = doc->Editor()->TextSpans();
+  rec.Spans = {before, after};
   rec.CodePage = codePage == -2 ? 65001 : codePage;
   rec.RetCode = retCode;
   if (!WriteFile(path, rec)) return false;

@@ -74,6 +74,8 @@ class TBaseStrings {
   // ---- reading the text
   int TextLength() const { return FBuffer->Length(); }
   std::u16string GetText() const { return FBuffer->Text(); }
+  // The text without a copy, as two runs (see TStrBufList::Spans); valid until the next change.
+  std::pair<std::u16string_view, std::u16string_view> TextSpans() const { return FBuffer->Spans(); }
   char16_t Chars(int Pos) const { return FBuffer->Chars(Pos); }
   // Count contiguous characters from Pos, valid until the next edit (not zero-terminated in general).
   const char16_t* CharPtr(int Pos, int Count) { return FBuffer->CharPtr(Pos, Count); }

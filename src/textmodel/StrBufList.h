@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace qarvin {
 
@@ -39,6 +40,13 @@ class TStrBufList {
   std::u16string Copy(int Pos, int Count) const;
   void CopyTo(int Pos, int Count, char16_t* Dest) const;
   std::u16string Text() const { return Copy(0, FLength); }
+  // The whole text as the two runs on either side of the gap (either may be empty), without a copy;
+  // valid until the next change.
+  std::pair<std::u16string_view, std::u16string_view> Spans() const {
+    const char16_t* p = FText.get();
+    return {std::u16string_view(p, static_cast<size_t>(FGapStart)),
+            std::u16string_view(p + FGapStart + GapLength(), static_cast<size_t>(FLength - FGapStart))};
+  }
 
   // Makes room for Length characters, so that insertions up to that length cannot fail.
   void Reserve(int Length) {

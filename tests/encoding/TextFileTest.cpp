@@ -41,6 +41,39 @@ protected:
   TWideMessageDlgScope FScope{&FDialog};
 };
 
+// A large document is saved in pieces straight from its buffer's two runs. Whatever falls on a piece's
+// edge or on the gap (a surrogate pair, a CR LF, a line end to convert) must come out exactly as the
+// whole text encoded at once would.
+TEST_F(TextFileTest, SavingInPiecesFromTwoRunsEqualsEncodingTheWholeText) {
+  const std::size_t piece = 1 << 20;
+  for (int cp : {932, 51932, 65001, 65002, 1200, 1201, 12000, 12001}) {
+    std::u16string text(piece - 1, u'a');
+    text += u"\r\n";  // CR is the last unit of the first piece
+    text += std::u16string(piece - 2, u'b');
+    // A pair straddles the second piece's end where the encoding can hold one.
+    const bool unicode = cp != 932 && cp != 51932;
+    const std::size_t pair = text.size();
+    text += unicode ? u"\U0001F600" : u"字字";
+    text += u"漢字\nかな\rend";
+    // Where the gap splits the text: inside the pair and between CR and LF, among others.
+    for (std::size_t cut : {std::size_t{0}, std::size_t{5}, piece, pair + 1, text.size()}) {
+      for (int ret : {0, 1, 2}) {
+        SCOPED_TRACE(::testing::Message() << cp << "/" << ret << "/" << cut);
+        TSaveRec rec;
+        const std::u16string_view all = text;
+        rec.Spans = {all.substr(0, cut), all.substr(cut)};
+        rec.CodePage = cp;
+        rec.RetCode = ret;
+        ASSERT_TRUE(SaveTextFile(Path("p.txt"), rec));
+        // The first line end is CR LF: another setting converts every line end, CR LF keeps them all.
+        const std::u16string expected = ret == RetCodeCrLf ? text : ConvertRetCode(text, ret);
+        ASSERT_EQ(Read("p.txt"), EncodeBytes(expected, cp));
+      }
+    }
+  }
+  EXPECT_TRUE(FDialog.Done());
+}
+
 TEST_F(TextFileTest, EveryEncodingAndLineEndRoundTrips) {
   const std::u16string lf = kJapanese + u"last line without end";
   for (int cp : {932, 50220, 51932, 65000, 65001, 65002, 1200, 1201, 12000, 12001}) {
