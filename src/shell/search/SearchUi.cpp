@@ -42,7 +42,7 @@ bool RunModal(TQarvinMainForm& form, QDialog& dialog) {
 namespace {
 
 // Item data roles of the search tree.
-constexpr int kDocRole = Qt::UserRole;        // the document (a QPointer kept as a QObject*)
+constexpr int kDocRole = Qt::UserRole;        // the key of the document in FTreeDocs
 constexpr int kPosRole = Qt::UserRole + 1;
 constexpr int kLenRole = Qt::UserRole + 2;
 
@@ -192,14 +192,17 @@ void TSearchUi::BuildFindPanel() {
     QAction* clear = menu.addAction(QStringLiteral("クリア"));
     QAction* chosen = menu.exec(FFindTree->viewport()->mapToGlobal(at));
     if (chosen == again) FindInAllDocuments(FSearchInfo.Text, FSearchInfo.Options, true);
-    else if (chosen == clear) {
-      while (FFindTree->topLevelItemCount() > 1) delete FFindTree->takeTopLevelItem(1);
-    }
+    else if (chosen == clear) ClearFindTree();
   });
 }
 
-void TSearchUi::FindInAllDocuments(const std::u16string& text, const TSearchOptions& options, bool again) {
+void TSearchUi::ClearFindTree() {
   while (FFindTree->topLevelItemCount() > 1) delete FFindTree->takeTopLevelItem(1);
+  FTreeDocs.clear();
+}
+
+void TSearchUi::FindInAllDocuments(const std::u16string& text, const TSearchOptions& options, bool again) {
+  ClearFindTree();
   if (text.empty()) return;
   FSearchInfo = {text, options, true};
   TSearchOptions o = options;
@@ -217,8 +220,10 @@ void TSearchUi::FindInAllDocuments(const std::u16string& text, const TSearchOpti
     ForEachLineMatch(pattern, buffer, len, !again, [&](const TLineMatch& m) {
       if (!docItem) {
         docItem = new QTreeWidgetItem(QStringList(doc->DisplayName()));
-        // The document itself, not its tab index: tabs move and close while the tree stays.
-        docItem->setData(0, kDocRole, QVariant::fromValue<QObject*>(doc));
+        // The document itself, not its tab index: tabs move and close while the tree stays, and a
+        // guarded pointer turns null when its document goes.
+        FTreeDocs[++FTreeDocSerial] = doc;
+        docItem->setData(0, kDocRole, FTreeDocSerial);
         FFindTree->addTopLevelItem(docItem);
       }
       auto* item = new QTreeWidgetItem(docItem);
@@ -245,7 +250,9 @@ void TSearchUi::ActivateTreeItem(QTreeWidgetItem* item) {
   }
   QTreeWidgetItem* docItem = item->parent();
   if (!docItem) return;
-  auto* doc = qobject_cast<TExChildForm*>(docItem->data(0, kDocRole).value<QObject*>());
+  const auto found = FTreeDocs.find(docItem->data(0, kDocRole).toInt());
+  TExChildForm* doc = found == FTreeDocs.end() ? nullptr : found->second.data();
+  if (!doc) return;
   TExTabCtrl& tabs = FForm.Tabs();
   int index = -1;
   for (int i = 0; i < tabs.Count(); ++i)

@@ -6,12 +6,14 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "search/SearchSession.h"
 #include "shell/search/FindForms.h"
 #include "shell/search/ListForms.h"
+#include "shell/ExChildForm.h"
 
 class QDockWidget;
 class QTreeWidget;
@@ -80,6 +82,8 @@ class TSearchUi : public QObject {
   void FindInAllDocuments(const std::u16string& text, const TSearchOptions& options, bool again);
   void ShowFindFormEx();
   void ActivateTreeItem(QTreeWidgetItem* item);
+  // "クリア": the tree back to its first item.
+  void ClearFindTree();
   const TSearchInfo& SearchInfo() const { return FSearchInfo; }
 
   // Lists.
@@ -108,6 +112,8 @@ class TSearchUi : public QObject {
   QDockWidget* FFindPanel = nullptr;
   QTreeWidget* FFindTree = nullptr;
   TSearchInfo FSearchInfo;
+  std::map<int, QPointer<TExChildForm>> FTreeDocs;
+  int FTreeDocSerial = 0;
   QPointer<TStrFindListForm> FStrFindList;
   QPointer<TMarkListForm> FMarkList;
 };
