@@ -94,6 +94,7 @@ TSearchForm::TSearchForm(TSearchUi& ui, bool replace) : QDialog(&ui.Form()), FUi
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setMinimumContentsLength(32);
     box->setMaxCount(30);
+    box->setCompleter(nullptr);  // typed text stays as typed, not completed from the history
     if (TWideEditor* e = Editor()) {
       QFont f = box->font();
       f.setFamily(e->font().family());
@@ -102,7 +103,7 @@ TSearchForm::TSearchForm(TSearchUi& ui, bool replace) : QDialog(&ui.Form()), FUi
     return box;
   };
   FindBox = combo("FindBox");
-  auto* findLabel = new QLabel(QStringLiteral("検索する文字列(&N)"), FBody);
+  auto* findLabel = new QLabel(QStringLiteral("検索する文字列(&F)"), FBody);
   findLabel->setBuddy(FindBox);
   grid->addWidget(findLabel, 0, 0);
   grid->addWidget(FindBox, 0, 1);

@@ -153,6 +153,7 @@ TGrepForm::TGrepForm(TSearchUi& ui) : QDialog(&ui.Form()), FUi(ui) {
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setMinimumContentsLength(36);
+    box->setCompleter(nullptr);  // typed text stays as typed, not completed from the history
     return box;
   };
   auto clearLabel = [this, &settings](QComboBox* box, const char* list) {
@@ -204,7 +205,9 @@ TGrepForm::TGrepForm(TSearchUi& ui) : QDialog(&ui.Form()), FUi(ui) {
   Encoding->setObjectName(QStringLiteral("Encoding"));
   for (int cp : kGrepCodePages)
     Encoding->addItem(cp == -1 ? QStringLiteral("日本語自動判別 (Unicode含む)") : ToQ(CodePageLabel(cp)), cp);
-  grid->addWidget(new QLabel(QStringLiteral("文字コード(&C)"), this), r, 0);
+  auto* encodingLabel = new QLabel(QStringLiteral("文字コード(&C)"), this);
+  encodingLabel->setBuddy(Encoding);
+  grid->addWidget(encodingLabel, r, 0);
   grid->addWidget(Encoding, r, 1);
 
   auto* modes = new QGroupBox(QStringLiteral("検索対象"), this);

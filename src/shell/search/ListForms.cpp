@@ -103,6 +103,7 @@ TListFormBase::TListFormBase(TSearchUi& ui, const char* name, const QString& tit
   column->addLayout(buttons);
   OkButton = new QPushButton(QStringLiteral("O K"), FBody);
   OkButton->setObjectName(QStringLiteral("Ok"));
+  OkButton->setDefault(true);
   auto* update = new QPushButton(QStringLiteral("更新(&R)"), FBody);
   update->setObjectName(QStringLiteral("Update"));
   auto* cancel = new QPushButton(QStringLiteral("キャンセル"), FBody);

@@ -283,12 +283,13 @@ void TSearchUi::ShowFindFormEx() {
   box->setEditable(true);
   box->setInsertPolicy(QComboBox::NoInsert);
   box->setMinimumContentsLength(32);
+  box->setCompleter(nullptr);
   if (settings.Active()) FillCombo(box, TSettings::ReadSearchHistory(settings, "Find", "Histories"));
   if (TWideEditor* e = FForm.ActiveEditor()) {
     const std::u16string sel = e->SelLength() > 0 ? e->SelText() : std::u16string();
     if (!sel.empty() && sel.find(u'\n') == std::u16string::npos) box->setEditText(ToQ(sel));
   }
-  auto* label = new QLabel(QStringLiteral("検索する文字列(&N)"), &dlg);
+  auto* label = new QLabel(QStringLiteral("検索する文字列(&F)"), &dlg);
   label->setBuddy(box);
   row->addWidget(label);
   row->addWidget(box);
