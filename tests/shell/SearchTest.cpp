@@ -233,6 +233,21 @@ TEST_F(SearchTest, ConfirmLoopYesNoAllAndCancel) {
   EXPECT_EQ(e->GetText(), u"bb a a a a");
 }
 
+TEST_F(SearchTest, EngineGivingUpIsReportedAndReplaceAllChangesNothing) {
+  // The engine's retry limit ends this search: that is no "not found".
+  const std::u16string text = std::u16string(40, u'a') + u"!\nok a";
+  TWideEditor* e = Doc(text);
+  TSearchForm& f = OpenForm(true, QStringLiteral("^(\\w+\\s?)*$"));
+  f.Regexp->setChecked(true);
+  f.ReplaceBox->setEditText(QStringLiteral("z"));
+  f.FindNext(true);
+  EXPECT_EQ(Last().Heading, u"検索を中断しました。");
+  EXPECT_NE(Last().Message.find(u"retry"), std::u16string::npos);
+  f.ReplaceAll();
+  EXPECT_EQ(Last().Heading, u"検索を中断しました。");
+  EXPECT_EQ(e->GetText(), text);
+}
+
 // ---- grep
 
 class GrepTestGui : public SearchTest {
@@ -326,6 +341,26 @@ TEST_F(GrepTestGui, NothingFoundKeepsTheDialogAndCancelKeepsPartialResults) {
   const std::u16string text = Form().ActiveEditor()->GetText();
   EXPECT_NE(text.find(ToU16(QString::fromStdString(root + "a.txt"))), std::u16string::npos);
   EXPECT_EQ(text.find(u"sub/b.txt"), std::u16string::npos);
+}
+
+TEST_F(GrepTestGui, FilesTheEngineGaveUpOnAreListed) {
+  std::filesystem::create_directories(FDir + "bad");
+  Write("bad/slow.txt", std::string(40, 'a') + "!\n");
+  Write("bad/fine.txt", "nothing\n");
+  Shown();
+  FDialogs.Expect(u"検索できないファイルがあります。", TModalResult::Ok);
+  FDialogs.Expect(u"検索終了。", TModalResult::Ok);
+  RunGrep([&](TGrepForm& g) {
+    g.ModeDisk->setChecked(true);
+    g.FindBox->setEditText(QStringLiteral("^(\\w+\\s?)*$"));
+    g.Regexp->setChecked(true);
+    g.MaskBox->setEditText(QStringLiteral("*"));
+    g.FolderBox->setEditText(QString::fromStdString(FDir + "bad"));
+  });
+  EXPECT_TRUE(FDialogs.Done());
+  ASSERT_GE(FDialogs.Asked().size(), 1u);
+  EXPECT_NE(FDialogs.Asked()[0].Message.find(u"slow.txt"), std::u16string::npos);
+  EXPECT_EQ(FDialogs.Asked()[0].Message.find(u"fine.txt"), std::u16string::npos);
 }
 
 TEST_F(GrepTestGui, OpenDocumentsModeSearchesUnsavedTextAndSkipsUntitled) {
