@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -9,6 +10,7 @@
 
 #include "ShellFixture.h"
 #include "search/OnigRegexp.h"
+#include "syntax/Foundation.h"
 #include "shell/search/GrepForms.h"
 #include "shell/search/SearchUi.h"
 
@@ -450,6 +452,47 @@ TEST_F(SearchTest, FixedStringListListsTheTypesPatternAndJumps) {
   Form().Execute("ActStrFindList");
   EXPECT_EQ(list->List->topLevelItemCount(), 0);
   EXPECT_FALSE(list->OkButton->isEnabled());
+}
+
+TEST_F(SearchTest, FixedStringSettingsWriteEveryTypeOnOkAndNothingOnCancel) {
+  TWideEditor* e = Doc(u"x");
+  TFoundation* type = e->FileType();
+  ASSERT_NE(type, nullptr);
+  const std::u16string before = type->Options.FindList;
+  for (bool ok : {false, true}) {
+    SCOPED_TRACE(ok);
+    Form().DialogShown = [ok](QDialog& d) {
+      auto* edit = d.findChild<QLineEdit*>(QStringLiteral("FindText"));
+      if (!edit) return false;
+      edit->setText(QStringLiteral("FIXME|TODO"));
+      emit edit->textEdited(edit->text());
+      return ok;
+    };
+    Form().Execute("ActStrFindSet");
+    Form().DialogShown = nullptr;
+    EXPECT_EQ(type->Options.FindList, ok ? u"FIXME|TODO" : before);
+  }
+}
+
+TEST_F(SearchTest, FindFormExFromTheTreeSearchesAllDocuments) {
+  Doc(u"alpha beta alpha");
+  Form().DialogShown = [](QDialog& d) {
+    auto* box = d.findChild<QComboBox*>(QStringLiteral("FindBox"));
+    auto* find = d.findChild<QPushButton*>(QStringLiteral("Find"));
+    if (!box || !find) return false;
+    box->setEditText(QStringLiteral("alpha"));
+    find->click();
+    return true;
+  };
+  Ui().ActivateTreeItem(Ui().FindTree()->topLevelItem(0));
+  Form().DialogShown = nullptr;
+  QTreeWidget* tree = Ui().FindTree();
+  ASSERT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_EQ(tree->topLevelItem(1)->childCount(), 2);
+  EXPECT_TRUE(Ui().SearchInfo().Valid);
+  EXPECT_EQ(Ui().SearchInfo().Text, u"alpha");
+  Ui().ClearFindTree();
+  EXPECT_EQ(tree->topLevelItemCount(), 1);
 }
 
 }  // namespace
