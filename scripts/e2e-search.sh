@@ -257,3 +257,34 @@ if xdotool search --onlyvisible --name "^確認$" >/dev/null 2>&1; then
 fi
 wait_exit
 chmod 600 "$tree/h-unreadable.txt"
+
+# 6. The fixed-string list: the type's pattern set through its dialog, listed, and a jump to a match.
+mkdir -p "$work/d6"
+printf 'line one\nfix TODO here\nend\n' >"$work/d6/todo.txt"
+printf 'line one\nfix X here\nend\n' >"$work/expected"
+start "$work/d6" todo.txt
+window "todo.txt - Qarvin" >/dev/null
+xdotool key --delay 150 alt+s s s
+window "固定文字列検索の設定" >/dev/null
+xdotool key Tab
+xdotool type --delay 40 'TODO'
+sleep 0.3
+shot e2e-search-strfind-set.png
+xdotool key Return
+no_window "固定文字列検索の設定"
+window "todo.txt - Qarvin" >/dev/null
+xdotool key --delay 150 alt+s s l
+window "固定文字列の検索一覧" >/dev/null
+sleep 0.3
+shot e2e-search-strfind-list.png
+xdotool key Return
+sleep 0.3
+xdotool key Escape
+no_window "固定文字列の検索一覧"
+window "todo.txt.*Qarvin" >/dev/null
+xdotool type --delay 40 'X'
+xdotool key ctrl+s
+expect_bytes "$work/d6/todo.txt" "$work/expected"
+xdotool key ctrl+q
+wait_exit
+echo "e2e-search: the fixed-string list listed the type's pattern and jumped to the match"
