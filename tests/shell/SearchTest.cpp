@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -173,6 +174,22 @@ TEST_F(SearchTest, ReplaceAllWithGroupsEmptyMatchesAndTheQuestions) {
   }
 }
 
+TEST_F(SearchTest, ReplaceAllInABoxSelectionStaysInsideTheBox) {
+  TWideEditor* e = Doc(u"aaa\naaa\naaa\n");
+  e->SetBoxSelMode(true);
+  e->Strings().SetAnchorPoint(1, 0);
+  e->Strings().SetCaretPoint(2, 1);
+  ASSERT_TRUE(e->IsBoxSelected());
+  TSearchForm& f = OpenForm(true, QStringLiteral("a"));
+  f.ReplaceBox->setEditText(QStringLiteral("b"));
+  f.Select->setChecked(true);
+  f.ReplaceAll();
+  EXPECT_EQ(e->GetText(), u"aba\naba\naaa\n");
+  EXPECT_EQ(Last().Message, u"2個、置換しました。");
+  e->Undo();
+  EXPECT_EQ(e->GetText(), u"aaa\naaa\naaa\n");
+}
+
 TEST_F(SearchTest, ReplaceAllAsksWithoutSelectionAndReportsNothingFound) {
   TWideEditor* e = Doc(u"aXa");
   TSearchForm& f = OpenForm(true, QStringLiteral("a"));
@@ -306,6 +323,13 @@ TEST_F(GrepTestGui, FolderGrepMakesAnUnmodifiedGrepDocumentWithoutAFileName) {
   const std::u16string a = ToU16(QString::fromStdString(root + "a.txt"));
   const std::u16string b = ToU16(QString::fromStdString(root + "sub/b.txt"));
   EXPECT_EQ(e->GetText(), a + u"(2/1/6):needle one\n" + a + u"(3/1/6):needle needle\n" + b + u"(2/5/6):say needle\n");
+  // Save asks for a name: the result is never written as "検索結果" into the working folder.
+  bool asked = false;
+  Form().SaveAsPrompt = [&asked](TExChildForm&, QString&, std::int32_t&, std::int32_t&) { return !(asked = true); };
+  EXPECT_FALSE(Form().SaveDocument(Tabs().IndexOfDocument(doc)));
+  Form().SaveAsPrompt = nullptr;
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(QFileInfo::exists(QStringLiteral("検索結果")));
 
   // The tag jump reads a result line back: the file opens at that line.
   e->SetSelStart(static_cast<int>(a.size()) + 2);
@@ -363,6 +387,27 @@ TEST_F(GrepTestGui, FilesTheEngineGaveUpOnAreListed) {
   ASSERT_GE(FDialogs.Asked().size(), 1u);
   EXPECT_NE(FDialogs.Asked()[0].Message.find(u"slow.txt"), std::u16string::npos);
   EXPECT_EQ(FDialogs.Asked()[0].Message.find(u"fine.txt"), std::u16string::npos);
+}
+
+TEST_F(GrepTestGui, ProjectModeSearchesTheSourcesFilesThroughTheMasks) {
+  struct TFakeProject : IGrepProjectSource {
+    std::vector<std::string> Files;
+    std::vector<std::string> SelectedGroupFiles() override { return Files; }
+  } project;
+  project.Files = {Write("p2.txt", "needle two\n"), Write("p1.log", "needle one\n"), Write("p3.txt", "none\n")};
+  Shown();
+  Ui().SetProjectSource(&project);
+  FDialogs.Expect(u"検索終了。", TModalResult::Yes);
+  RunGrep([&](TGrepForm& g) {
+    EXPECT_TRUE(g.ModeProject->isEnabled());
+    g.ModeProject->setChecked(true);
+    EXPECT_TRUE(g.MaskBox->isEnabled());
+    EXPECT_FALSE(g.FolderBox->isEnabled());
+    g.FindBox->setEditText(QStringLiteral("needle"));
+    g.MaskBox->setEditText(QStringLiteral("*.txt"));
+  });
+  Ui().SetProjectSource(nullptr);
+  EXPECT_EQ(Form().ActiveEditor()->GetText(), ToU16(QString::fromStdString(project.Files[0])) + u"(1/1/6):needle two\n");
 }
 
 TEST_F(GrepTestGui, OpenDocumentsModeSearchesUnsavedTextAndSkipsUntitled) {

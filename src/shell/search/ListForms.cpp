@@ -118,10 +118,19 @@ TListFormBase::TListFormBase(TSearchUi& ui, const char* name, const QString& tit
 
 TListFormBase::~TListFormBase() = default;
 
-void TListFormBase::closeEvent(QCloseEvent* e) {
+void TListFormBase::SaveMode() {
   TSettingsDocument& settings = FUi.Form().Settings();
   if (settings.Active()) TSettings::WriteListMode(settings, FModeSection, AfterJump->checkedId());
-  QDialog::closeEvent(e);
+}
+
+void TListFormBase::closeEvent(QCloseEvent* e) {
+  SaveMode();
+  e->accept();
+}
+
+void TListFormBase::reject() {
+  SaveMode();
+  QDialog::reject();
 }
 
 void TListFormBase::SetRolledUp(bool on) {

@@ -45,6 +45,9 @@ class TListFormBase : public QDialog {
   void Begin();  // the listed editor := the active one; path shown; list emptied
   void End();    // OK enabled when there are items; the first selected
   void closeEvent(QCloseEvent* e) override;
+  // Escape closes as the close button does, so the after-jump choice is kept.
+  void reject() override;
+  void SaveMode();
   void changeEvent(QEvent* e) override;
 
   TSearchUi& FUi;
