@@ -288,3 +288,26 @@ expect_bytes "$work/d6/todo.txt" "$work/expected"
 xdotool key ctrl+q
 wait_exit
 echo "e2e-search: the fixed-string list listed the type's pattern and jumped to the match"
+
+# 7. The mark list: a marked line is listed and the jump puts the caret at its start.
+mkdir -p "$work/d7"
+printf 'one\ntwo\nthree\nfour\n' >"$work/d7/marks.txt"
+printf 'one\ntwo\nXthree\nfour\n' >"$work/expected"
+start "$work/d7" marks.txt
+window "marks.txt - Qarvin" >/dev/null
+xdotool key --delay 80 ctrl+Home Down Down End ctrl+F2 ctrl+End
+xdotool key alt+F2
+window "マークの一覧" >/dev/null
+sleep 0.3
+shot e2e-search-mark-list.png
+xdotool key Return
+sleep 0.3
+xdotool key Escape
+no_window "マークの一覧"
+window "marks.txt.*Qarvin" >/dev/null
+xdotool type --delay 40 'X'
+xdotool key ctrl+s
+expect_bytes "$work/d7/marks.txt" "$work/expected"
+xdotool key ctrl+q
+wait_exit
+echo "e2e-search: the mark list listed the marked line and jumped to its start"
