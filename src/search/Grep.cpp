@@ -297,8 +297,17 @@ TGrepResult RunGrep(const TGrepRequest& Request, const std::atomic<bool>* Cancel
     }
   }
   std::vector<std::string> files;
-  WalkFiles(Request.Folder, SplitMasks(Request.Masks), Request.Sub, Cancel,
-            [&](const std::string& p) { files.push_back(p); });
+  if (Request.UseFiles) {
+    const std::vector<std::u16string> masks = SplitMasks(Request.Masks);
+    for (const std::string& p : Request.Files) {
+      const std::u16string wide = Utf16(p);
+      if (std::any_of(masks.begin(), masks.end(), [&](const std::u16string& m) { return MaskMatches(wide, m); }))
+        files.push_back(p);
+    }
+  } else {
+    WalkFiles(Request.Folder, SplitMasks(Request.Masks), Request.Sub, Cancel,
+              [&](const std::string& p) { files.push_back(p); });
+  }
 
   struct TFileResult {
     TGrepTextResult Hits;

@@ -48,6 +48,10 @@ struct TGrepRequest {
   int CodePage = -1;       // -1: detect each file's encoding
   int Workers = 1;         // threads searching files; 0: one per core
   std::size_t MaxFileBytes = std::size_t(512) << 20;  // larger files are listed as not searched
+  // Search these files (in this order) instead of walking Folder; the masks are matched against each
+  // whole path. The project's files come this way.
+  bool UseFiles = false;
+  std::vector<std::string> Files;
 };
 
 struct TGrepResult {

@@ -137,6 +137,8 @@ TQarvinMainForm::TQarvinMainForm(const TDataFolders& folders, QWidget* parent)
 
 TQarvinMainForm::~TQarvinMainForm() {
   qApp->removeEventFilter(this);
+  // Dialogs of the window close below while it is no longer a main form: focus moves must not reach it.
+  disconnect(qApp, nullptr, this, nullptr);
   // Documents refer to the file types; they go first.
   FClosing = true;
   QThreadPool::globalInstance()->waitForDone();
