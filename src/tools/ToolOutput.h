@@ -18,8 +18,8 @@ namespace qarvin {
 // waits for the next piece.
 class TLineSplitter {
  public:
-  template <class TEmit>
-  void Feed(std::u16string_view text, TEmit&& emit) {
+  template <class TSink>
+  void Feed(std::u16string_view text, TSink&& sink) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
       const char16_t ch = text[i];
@@ -30,10 +30,10 @@ class TLineSplitter {
       }
       if (ch != u'\n' && ch != u'\r') continue;
       if (FPartial.empty()) {
-        emit(text.substr(start, i - start));
+        sink(text.substr(start, i - start));
       } else {
         FPartial.append(text.substr(start, i - start));
-        emit(std::u16string_view(FPartial));
+        sink(std::u16string_view(FPartial));
         FPartial.clear();
       }
       if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
@@ -43,9 +43,9 @@ class TLineSplitter {
     if (start < text.size()) FPartial.append(text.substr(start));
   }
   // The end of the stream: a last line without a line end is handed on.
-  template <class TEmit>
-  void Finish(TEmit&& emit) {
-    if (!FPartial.empty()) emit(std::u16string_view(FPartial));
+  template <class TSink>
+  void Finish(TSink&& sink) {
+    if (!FPartial.empty()) sink(std::u16string_view(FPartial));
     FPartial.clear();
     FAfterCR = false;
   }
