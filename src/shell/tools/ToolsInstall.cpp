@@ -4,6 +4,7 @@
 
 #include "shell/QarvinMainForm.h"
 #include "shell/Subsystems.h"
+#include "shell/tools/CompForm.h"
 #include "shell/tools/OutputPanel.h"
 #include "shell/tools/ToolRunner.h"
 
@@ -28,6 +29,7 @@ void InstallTools(TQarvinMainForm& form) {
                    [tools, toggle] { toggle->setChecked(!tools->Panel().isHidden()); });
   // The tools menu is made after the subsystems are installed: its entries go in once it exists.
   QTimer::singleShot(0, tools, [tools] { tools->RebuildMenu(); });
+  new TCompletion(form);
 }
 
 }  // namespace qarvin
