@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -206,6 +207,8 @@ bool TToolRunner::RunWaiting(const QString& commandLine, const QString& folder) 
   p->start();
   if (!p->waitForStarted(5000)) return false;
   FRunning.push_back(p);
+  // Disabling the window takes the focus from the editor; it is given back with the input.
+  QPointer<QWidget> focus = QApplication::focusWidget();
   FForm.setEnabled(false);
   if (p->state() != QProcess::NotRunning) {
     QEventLoop loop;
@@ -220,6 +223,7 @@ bool TToolRunner::RunWaiting(const QString& commandLine, const QString& folder) 
   FForm.setEnabled(true);
   FForm.raise();
   FForm.activateWindow();
+  if (focus) focus->setFocus();
   return true;
 }
 
