@@ -157,8 +157,9 @@ int TToolRunner::RunConsoleTool(const QString& commandLine, const QString& folde
   auto add = [&model, show](std::u16string_view l) {
     if (show) model.Append(l);
   };
-  auto read = [&add](TStream& stream, const QByteArray& bytes) {
-    if (bytes.isEmpty()) return;
+  // Output nobody will see is read (so that the tool never blocks on a full pipe) and dropped.
+  auto read = [&add, show](TStream& stream, const QByteArray& bytes) {
+    if (bytes.isEmpty() || !show) return;
     const QString text = stream.Decoder.decode(bytes);
     stream.Lines.Feed(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size()), add);
   };
