@@ -137,8 +137,8 @@ int main(int argc, char** argv) {
   const double run1 = Seconds(t);
   const double stall1 = stall.Stop();
   const long kbAfter = ResidentKb();
-  const std::size_t shown = tools.Panel().Model().Lines().Count();
-  tools.Panel().Model().Clear();
+  const std::size_t shown = tools.Panel().List()->Lines().Count();
+  tools.Panel().List()->Clear();
   tools.Panel().hide();
 
   // 2. Input and output at once, the panel hidden.

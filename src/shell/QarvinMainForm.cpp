@@ -137,6 +137,8 @@ TQarvinMainForm::TQarvinMainForm(const TDataFolders& folders, QWidget* parent)
 
 TQarvinMainForm::~TQarvinMainForm() {
   qApp->removeEventFilter(this);
+  // The focus moves while the widgets go: nothing of this half-destroyed window may hear of it.
+  disconnect(qApp, nullptr, this, nullptr);
   // Documents refer to the file types; they go first.
   FClosing = true;
   QThreadPool::globalInstance()->waitForDone();

@@ -85,7 +85,10 @@ TEST(CompDictionary, PathsAndScriptsStayInTheirFolders) {
 
 TEST(CompFilter, PrefixInUpperCaseInListOrder) {
   std::vector<TCompRec> entries;
-  for (const char16_t* w : {u"BODY", u"br", u"button", u"div"}) entries.push_back(TCompRec{w});
+  for (const char16_t* w : {u"BODY", u"br", u"button", u"div"}) {
+    entries.emplace_back();
+    entries.back().Word = w;
+  }
   EXPECT_EQ(FilterCompWords(entries, u"b"), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(FilterCompWords(entries, u"Bu"), (std::vector<int>{2}));
   EXPECT_EQ(FilterCompWords(entries, u"/bo"), (std::vector<int>{0}));  // a closing tag's slash is left out

@@ -4,7 +4,6 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,7 +34,7 @@ class ToolsTest : public ShellFixture {
   }
   std::vector<std::string> Lines() {
     std::vector<std::string> out;
-    const TOutputLines& lines = Tools().Panel().Model().Lines();
+    const TOutputLines& lines = Tools().Panel().List()->Lines();
     for (std::size_t i = 0; i < lines.Count(); ++i) out.push_back(QString::fromStdU16String(std::u16string(lines.Line(i))).toStdString());
     return out;
   }
@@ -75,8 +74,9 @@ TEST_F(ToolsTest, OutputThenErrorsLineByLineWithTheExitCode) {
   std::sort(lines.begin(), lines.end());  // the two streams may interleave; every line is whole
   EXPECT_EQ(lines, (V{"bad", "one", "three日本", "two"}));
   // The clear item of the panel's popup empties it.
+  EXPECT_EQ(t.Panel().List()->RowCount(), 4);
   t.Panel().findChild<QMenu*>(QStringLiteral("PopOut"))->actions().first()->trigger();
-  EXPECT_EQ(t.Panel().Model().rowCount(), 0);
+  EXPECT_EQ(t.Panel().List()->RowCount(), 0);
 }
 
 TEST_F(ToolsTest, OutputOfARunThatStartedWithThePanelHiddenIsDropped) {
@@ -84,7 +84,7 @@ TEST_F(ToolsTest, OutputOfARunThatStartedWithThePanelHiddenIsDropped) {
   ASSERT_TRUE(t.Panel().isHidden());
   QTimer::singleShot(50, &t, [&t] { t.Panel().show(); });
   EXPECT_EQ(t.RunConsoleTool(QStringLiteral("sleep 0.2; echo late"), QString(), {}), 0);
-  EXPECT_EQ(t.Panel().Model().rowCount(), 0);
+  EXPECT_EQ(t.Panel().List()->RowCount(), 0);
 }
 
 TEST_F(ToolsTest, InputModes) {
@@ -108,15 +108,15 @@ TEST_F(ToolsTest, LargeInputWhileTheToolWritesCompletes) {
   for (int i = 0; i < 200000; ++i) text += "line " + std::to_string(i) + "\n";
   TToolRunner& t = WithPanel();
   EXPECT_EQ(t.RunConsoleTool(QStringLiteral("cat; echo end >&2"), QString(), QByteArray::fromStdString(text)), 0);
-  ASSERT_EQ(t.Panel().Model().Lines().Count(), 200001u);
-  EXPECT_EQ(t.Panel().Model().Lines().Line(199999), u"line 199999");
-  EXPECT_EQ(t.Panel().Model().Lines().Line(200000), u"end");
+  ASSERT_EQ(t.Panel().List()->Lines().Count(), 200001u);
+  EXPECT_EQ(t.Panel().List()->Lines().Line(199999), u"line 199999");
+  EXPECT_EQ(t.Panel().List()->Lines().Line(200000), u"end");
 }
 
 TEST_F(ToolsTest, AFailedStartRaisesErrorAndAddsNothing) {
   TToolRunner& t = WithPanel();
   EXPECT_THROW(t.RunConsoleTool(QStringLiteral("echo x"), QString::fromStdString(FDir + "missing"), {}), std::runtime_error);
-  EXPECT_EQ(t.Panel().Model().rowCount(), 0);
+  EXPECT_EQ(t.Panel().List()->RowCount(), 0);
   EXPECT_EQ(t.Running(), 0);
 }
 
@@ -143,17 +143,16 @@ TEST_F(ToolsTest, DoubleClickAndCharacterKeysJumpToTheNamedPlace) {
   Write("src.txt", "one\ntwo\nthree\n");
   TToolRunner& t = WithPanel();
   t.RunConsoleTool(QStringLiteral("echo 'src.txt:3:2: warning'; echo nothing"), QString::fromStdString(FDir), {});
-  QListView* list = t.Panel().List();
-  const QModelIndex warning = t.Panel().Model().index(0);
-  list->setCurrentIndex(warning);
-  QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-  QApplication::sendEvent(list, &key);
+  TOutputList* list = t.Panel().List();
+  list->SetCurrentRow(0);
+  QTest::keyClick(list, Qt::Key_Return);
   Pump();
   EXPECT_EQ(Tabs().ActiveDocument()->FileName.toStdString(), FDir + "src.txt");
   EXPECT_EQ(Form().ActiveEditor()->CaretLine(), 2);
   // A line that names no file does nothing.
   const int count = Tabs().Count();
-  emit list->doubleClicked(t.Panel().Model().index(1));
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, list->RowHeight() * 3 / 2));
+  EXPECT_EQ(list->CurrentRow(), 1);
   EXPECT_EQ(Tabs().Count(), count);
 }
 

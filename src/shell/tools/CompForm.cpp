@@ -94,8 +94,9 @@ TCompForm::TCompForm(TWideEditor* editor, TCompDictionary dictionary, TMode mode
   FList->setSelectionBehavior(QAbstractItemView::SelectRows);
   FList->setSelectionMode(QAbstractItemView::SingleSelection);
   FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  FList->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  // Fixed column widths: measuring every word to fit the column would cost more than the list.
   FList->header()->setStretchLastSection(true);
+  FList->header()->setSectionResizeMode(QHeaderView::Interactive);
   // Cells start 5 pixels from their left edge.
   FList->setStyleSheet(QStringLiteral("QTreeView::item { padding-left: 5px; }"));
   QPalette p = FList->palette();
@@ -130,6 +131,7 @@ void TCompForm::Filter() {
 
 void TCompForm::Popup(const QSize& size) {
   resize(size);
+  FList->setColumnWidth(0, std::max(60, FList->viewport()->width() * 3 / 5));
   if (FEditor) {
     const QPoint caret = FEditor->viewport()->mapToGlobal(FEditor->CaretClientPoint());
     const QScreen* screen = FEditor->screen();
@@ -268,7 +270,11 @@ void TCompForm::ShowValues(const TCompRec& entry) {
   d.BgColor = from.BgColor;
   d.SelColor = from.SelColor;
   for (const std::u16string& v : entry.Values) {
-    d.Entries.push_back(TCompRec{v, {}, from.Color, from.HintColor});
+    TCompRec r;
+    r.Word = v;
+    r.WordColor = from.Color;
+    r.HintColor = from.HintColor;
+    d.Entries.push_back(std::move(r));
     if (v.find(u'-') != std::u16string::npos) d.HyphenWords = true;
   }
   TCompModel* old = FModel;

@@ -1,37 +1,55 @@
-// The output panel: the lines of console tools, kept in large blocks and shown through a list view
-// that only ever asks for the rows on screen, so that a tool printing hundreds of megabytes neither
-// stalls the window nor costs a widget item per line.
+// The output panel: the lines of console tools, kept in large blocks and drawn straight from them, so
+// that a tool printing hundreds of megabytes costs neither a widget item per line nor a layout of
+// every line whenever more arrive.
 #pragma once
 
-#include <QAbstractListModel>
+#include <QAbstractScrollArea>
 #include <QDockWidget>
 #include <functional>
 #include <string_view>
 
 #include "tools/ToolOutput.h"
 
-class QListView;
 class QMenu;
 
 namespace qarvin {
 
-class TOutputModel : public QAbstractListModel {
+// The list "OutList": one line per row, a current row, tab stops every 16 columns.
+class TOutputList : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
-  using QAbstractListModel::QAbstractListModel;
-  int rowCount(const QModelIndex& parent = {}) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  // Lines are stored at once and shown at the next Publish, one row insertion for the lot.
-  void Append(std::u16string_view line) { FLines.Append(line); }
+  explicit TOutputList(QWidget* parent);
+  const TOutputLines& Lines() const { return FLines; }
+  // Lines are stored at once and shown at the next Publish.
+  void Append(std::u16string_view line);
+  // Shows what was appended since the last call and scrolls to the last line.
   void Publish();
   void Clear();
-  const TOutputLines& Lines() const { return FLines; }
+  int RowCount() const { return FShown; }
+  int CurrentRow() const { return FCurrent; }
+  void SetCurrentRow(int row);
   QString LineText(int row) const;
+  // The row under a point of the viewport, or -1.
+  int RowAt(const QPoint& at) const;
+  int RowHeight() const;
+  // A double click on a row, or a character key with a row current.
+  std::function<void(int row)> OnActivated;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  void UpdateScrollBars();
+  void ScrollToRow(int row);
   TOutputLines FLines;
   int FShown = 0;
+  int FCurrent = -1;
+  std::size_t FLongest = 0;  // characters of the longest line, tabs expanded
 };
 
 class TOutputPanel : public QDockWidget {
@@ -39,20 +57,13 @@ class TOutputPanel : public QDockWidget {
 
  public:
   explicit TOutputPanel(QWidget* parent);
-  TOutputModel& Model() { return *FModel; }
-  QListView* List() const { return FList; }
-  // Shows what was appended since the last call and scrolls to the last line.
-  void Publish();
-  // A double click on a line, or a character key while one is selected: the line's text.
+  TOutputList* List() const { return FList; }
+  QMenu* Popup() const { return FPopup; }
+  // The text of a row the user acted on.
   std::function<void(const QString& line)> OnLineActivated;
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* e) override;
-
  private:
-  void Activate(const QModelIndex& index);
-  TOutputModel* FModel;
-  QListView* FList;
+  TOutputList* FList;
   QMenu* FPopup;
 };
 

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,7 +17,6 @@
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
@@ -25,6 +25,7 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <memory>
@@ -153,10 +154,8 @@ int TToolRunner::RunConsoleTool(const QString& commandLine, const QString& folde
   process->setArguments({QStringLiteral("-c"), commandLine});
   if (!folder.isEmpty()) process->setWorkingDirectory(folder);
   TStream out, err;
-  TOutputModel& model = FPanel->Model();
-  auto add = [&model, show](std::u16string_view l) {
-    if (show) model.Append(l);
-  };
+  TOutputList& list = *FPanel->List();
+  auto add = [&list](std::u16string_view l) { list.Append(l); };
   // Output nobody will see is read (so that the tool never blocks on a full pipe) and dropped.
   auto read = [&add, show](TStream& stream, const QByteArray& bytes) {
     if (bytes.isEmpty() || !show) return;
@@ -165,10 +164,27 @@ int TToolRunner::RunConsoleTool(const QString& commandLine, const QString& folde
   };
   QProcess* p = process.get();
   // Each pass reads what is there of the output first, then of the error stream.
+  // New lines reach the screen at most every 30 ms: the window redraws once for many reads.
+  QElapsedTimer published;
+  published.start();
+  QTimer late;  // what arrived just after a redraw is shown a little later
+  late.setSingleShot(true);
+  late.setInterval(30);
+  connect(&late, &QTimer::timeout, this, [this, &published] {
+    FPanel->List()->Publish();
+    published.restart();
+  });
   auto drain = [&, p] {
     read(out, p->readAllStandardOutput());
     read(err, p->readAllStandardError());
-    if (show) FPanel->Publish();
+    if (!show) return;
+    if (published.elapsed() >= 30) {
+      FPanel->List()->Publish();
+      published.restart();
+      late.stop();
+    } else if (!late.isActive()) {
+      late.start();
+    }
   };
   connect(p, &QProcess::readyReadStandardOutput, this, drain);
   connect(p, &QProcess::readyReadStandardError, this, drain);
@@ -191,7 +207,7 @@ int TToolRunner::RunConsoleTool(const QString& commandLine, const QString& folde
   drain();
   out.Lines.Finish(add);
   err.Lines.Finish(add);
-  if (show) FPanel->Publish();
+  if (show) FPanel->List()->Publish();
   std::erase(FRunning, p);
   p->disconnect(this);
   return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
