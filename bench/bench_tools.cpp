@@ -169,6 +169,14 @@ int main(int argc, char** argv) {
     }
     out << "</complete>\n";
   }
+  std::vector<double> reads;
+  for (int run = 0; run < 7; ++run) {
+    t.start();
+    const auto d = ReadCompDictionary(folders.UserDataDir + "Complete/Text.xml", false);
+    reads.push_back(Seconds(t));
+    if (!d) return 1;
+  }
+  std::sort(reads.begin(), reads.end());
   TWideEditor* e = form->ActiveEditor();
   e->FileType()->Options.CompletionEnabled = 1;
   e->setFocus();
@@ -215,6 +223,7 @@ int main(int argc, char** argv) {
               " (medians of %zu and %zu)\n",
               kWords, open * 1e3, open <= 0.15 ? "ok" : "OVER", key * 1e3, key <= 0.005 ? "ok" : "OVER", opens.size(),
               keys.size());
+  std::printf("     of which reading the dictionary file: %.1f ms\n", reads[reads.size() / 2] * 1e3);
   std::fflush(stdout);
   form.reset();
   return 0;

@@ -4,7 +4,9 @@
 #include <QHeaderView>
 #include <QHideEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -29,12 +31,29 @@ pugi::xml_node CompleteNode(TSettingsDocument& settings) {
   return GetNode(GetNode(GetNode(settings.Root(), "Common"), "Options"), "Complete");
 }
 
+// One cell: the selection's colour across it, the text 5 pixels from its left edge in the entry's
+// colour and font. Drawn here rather than by a style sheet, which would cost more than the list.
+class TCompDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem o(option);
+    initStyleOption(&o, index);
+    if (o.state & QStyle::State_Selected) p->fillRect(o.rect, o.palette.highlight());
+    p->save();
+    p->setFont(o.font);
+    p->setPen(index.data(Qt::ForegroundRole).value<QColor>());
+    p->drawText(o.rect.adjusted(5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, o.text);
+    p->restore();
+  }
+};
+
 }  // namespace
 
 // ---- the list ------------------------------------------------------------------------------------
 
-TCompModel::TCompModel(const TCompDictionary& dictionary, QObject* parent)
-    : QAbstractTableModel(parent), FDictionary(dictionary) {}
+TCompModel::TCompModel(TCompDictionary dictionary, QObject* parent)
+    : QAbstractTableModel(parent), FDictionary(std::move(dictionary)) {}
 
 int TCompModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
@@ -85,7 +104,9 @@ TCompForm::TCompForm(TWideEditor* editor, TCompDictionary dictionary, TMode mode
   column->setContentsMargins(1, 1, 1, 1);
   FList = new QTreeView(this);
   FList->setObjectName(QStringLiteral("CompList"));
-  FModel = new TCompModel(dictionary, this);
+  const TCompColor selColor = dictionary.SelColor;
+  const std::optional<TCompColor> bgColor = dictionary.BgColor;
+  FModel = new TCompModel(std::move(dictionary), this);
   FList->setModel(FModel);
   FList->setHeaderHidden(true);
   FList->setRootIsDecorated(false);
@@ -97,11 +118,10 @@ TCompForm::TCompForm(TWideEditor* editor, TCompDictionary dictionary, TMode mode
   // Fixed column widths: measuring every word to fit the column would cost more than the list.
   FList->header()->setStretchLastSection(true);
   FList->header()->setSectionResizeMode(QHeaderView::Interactive);
-  // Cells start 5 pixels from their left edge.
-  FList->setStyleSheet(QStringLiteral("QTreeView::item { padding-left: 5px; }"));
+  FList->setItemDelegate(new TCompDelegate(FList));
   QPalette p = FList->palette();
-  if (dictionary.BgColor) p.setColor(QPalette::Base, Rgb(*dictionary.BgColor));
-  p.setColor(QPalette::Highlight, Rgb(dictionary.SelColor));
+  if (bgColor) p.setColor(QPalette::Base, Rgb(*bgColor));
+  p.setColor(QPalette::Highlight, Rgb(selColor));
   p.setColor(QPalette::HighlightedText, Qt::black);
   FList->setPalette(p);
   FList->installEventFilter(this);
@@ -278,7 +298,7 @@ void TCompForm::ShowValues(const TCompRec& entry) {
     if (v.find(u'-') != std::u16string::npos) d.HyphenWords = true;
   }
   TCompModel* old = FModel;
-  FModel = new TCompModel(d, this);
+  FModel = new TCompModel(std::move(d), this);
   FList->setModel(FModel);
   delete old;
   FMode = Values;

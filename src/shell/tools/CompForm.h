@@ -22,7 +22,7 @@ class TCompModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  TCompModel(const TCompDictionary& dictionary, QObject* parent);
+  TCompModel(TCompDictionary dictionary, QObject* parent);
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
