@@ -174,9 +174,26 @@ int TToolRunner::RunConsoleTool(const QString& commandLine, const QString& folde
     FPanel->List()->Publish();
     published.restart();
   });
+  // A pass takes at most a slice of each stream, so that a flood of output never holds the window
+  // for long; what is left is taken by the next pass, after the window's own events.
+  constexpr qint64 kSlice = 1 << 20;
+  QTimer more;
+  more.setSingleShot(true);
+  more.setInterval(0);
+  auto slice = [p](QProcess::ProcessChannel channel) {
+    p->setReadChannel(channel);
+    return p->read(kSlice);
+  };
+  auto pending = [p] {
+    p->setReadChannel(QProcess::StandardOutput);
+    if (p->bytesAvailable() > 0) return true;
+    p->setReadChannel(QProcess::StandardError);
+    return p->bytesAvailable() > 0;
+  };
   auto drain = [&, p] {
-    read(out, p->readAllStandardOutput());
-    read(err, p->readAllStandardError());
+    read(out, slice(QProcess::StandardOutput));
+    read(err, slice(QProcess::StandardError));
+    if (pending()) more.start();
     if (!show) return;
     if (published.elapsed() >= 30) {
       FPanel->List()->Publish();
@@ -186,6 +203,7 @@ int TToolRunner::RunConsoleTool(const QString& commandLine, const QString& folde
       late.start();
     }
   };
+  connect(&more, &QTimer::timeout, this, drain);
   connect(p, &QProcess::readyReadStandardOutput, this, drain);
   connect(p, &QProcess::readyReadStandardError, this, drain);
   p->start();
@@ -204,7 +222,10 @@ int TToolRunner::RunConsoleTool(const QString& commandLine, const QString& folde
     p->kill();
     p->waitForFinished(1000);
   }
-  drain();
+  more.stop();
+  do drain();
+  while (pending());
+  more.stop();
   out.Lines.Finish(add);
   err.Lines.Finish(add);
   if (show) FPanel->List()->Publish();
