@@ -334,6 +334,102 @@ TFixedText ExpandFixedText(std::u16string_view text) {
   return out;
 }
 
+std::u16string ShellQuote(std::u16string_view value) {
+  std::u16string out = u"'";
+  for (char16_t ch : value) {
+    if (ch == u'\'') out += u"'\\''";
+    else out.push_back(ch);
+  }
+  out.push_back(u'\'');
+  return out;
+}
+
+namespace {
+
+enum class TQuoting { Bare, Double, Single, None };
+
+std::u16string QuoteIn(std::u16string_view v, TQuoting q) {
+  switch (q) {
+    case TQuoting::None: return std::u16string(v);
+    case TQuoting::Bare: return ShellQuote(v);
+    case TQuoting::Single: {
+      // Close the user's quote, add the value quoted on its own, and open it again.
+      std::u16string q1 = ShellQuote(v);
+      return u"'" + q1 + u"'";
+    }
+    case TQuoting::Double: {
+      std::u16string out;
+      for (char16_t ch : v) {
+        if (ch == u'"' || ch == u'\\' || ch == u'$' || ch == u'`') out.push_back(u'\\');
+        out.push_back(ch);
+      }
+      return out;
+    }
+  }
+  return {};
+}
+
+std::u16string Expand(std::u16string_view text, const TParamContext& c, bool workDir) {
+  std::u16string out;
+  TQuoting state = workDir ? TQuoting::None : TQuoting::Bare;
+  const std::u16string folder = ProjectFolderOf(c.File), programFolder = ProjectFolderOf(c.Program);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t ch = text[i];
+    if (ch != u'%') {
+      out.push_back(ch);
+      if (workDir) continue;
+      // Follow the template's own quoting so that a value is quoted for where it lands.
+      if (state == TQuoting::Bare && ch == u'\'') state = TQuoting::Single;
+      else if (state == TQuoting::Single && ch == u'\'') state = TQuoting::Bare;
+      else if (state == TQuoting::Bare && ch == u'"') state = TQuoting::Double;
+      else if (state == TQuoting::Double && ch == u'"' && (out.size() < 2 || out[out.size() - 2] != u'\\')) state = TQuoting::Bare;
+      continue;
+    }
+    if (i + 1 >= text.size()) break;  // a final lone % is dropped
+    const char16_t code = text[++i];
+    std::u16string value;
+    bool known = true;
+    switch (code) {
+      case u'%': out.push_back(u'%'); continue;
+      case u'f': value = c.File; break;
+      case u'n': value = ProjectFileName(c.File); break;
+      case u'd': value = folder; break;
+      case u'e': value = c.Program; break;
+      case u'N': value = ProjectFileName(c.Program); break;
+      case u'D': value = programFolder; break;
+      case u'w': value = u"/"; break;
+      case u's': value = u"/usr/bin"; break;
+      case u'g': value = u"/usr"; break;
+      case u't': value = c.Temp; break;
+      case u'p': value = c.Documents; break;
+      case u'j': value = c.ProjectItem; known = workDir; break;
+      case u'r':
+      case u'c': {
+        known = !workDir;
+        for (char digit : std::to_string(code == u'r' ? c.Line : c.Column)) value.push_back(static_cast<char16_t>(digit));
+        break;
+      }
+      case u'W':
+        if (!workDir) continue;  // a wait request of the tools; items ignore it
+        known = false;
+        break;
+      default: known = false;
+    }
+    if (workDir && (code == u'f' || code == u'n' || code == u'e' || code == u'N')) known = false;
+    if (!known) {
+      out.push_back(u'%');  // an unknown code leaves the percent sign alone
+      continue;
+    }
+    out += QuoteIn(value, state);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::u16string ExpandItemParams(std::u16string_view text, const TParamContext& c) { return Expand(text, c, false); }
+std::u16string ExpandItemWorkDir(std::u16string_view text, const TParamContext& c) { return Expand(text, c, true); }
+
 std::vector<std::u16string> ProjectItemFiles(const TProjectNode* node) {
   std::vector<std::u16string> out;
   if (!node) return out;

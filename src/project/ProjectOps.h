@@ -94,6 +94,22 @@ struct TFixedText {
 };
 TFixedText ExpandFixedText(std::u16string_view text);
 
+// Placeholders of item parameters and working folders (%f, %d, %n, %e, %N, %D, %w, %s, %g, %t, %p,
+// %j, %r, %c, %W, %%). In parameters every substituted value is quoted for /bin/sh in the context it
+// stands in (bare, inside double quotes, inside single quotes): a file name can never become a
+// command. The template itself is the user's and runs as written. Working folders are not a command
+// line and take the values as they are.
+struct TParamContext {
+  std::u16string File;         // the active document ("" when untitled)
+  std::u16string Program;      // the editor program
+  std::u16string Temp, Documents, ProjectItem;
+  int Line = 0, Column = 0;    // from 1
+};
+std::u16string ExpandItemParams(std::u16string_view text, const TParamContext& c);
+std::u16string ExpandItemWorkDir(std::u16string_view text, const TParamContext& c);
+// 'value' with every ' written as '\''.
+std::u16string ShellQuote(std::u16string_view value);
+
 // The files a search of the project covers: the file and macro items below Node, depth first (a
 // leaf searches its parent group).
 std::vector<std::u16string> ProjectItemFiles(const TProjectNode* node);

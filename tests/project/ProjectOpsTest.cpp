@@ -224,3 +224,46 @@ TEST(ProjectOps, ProjectFilesForASearchTakeFilesAndMacrosBelowTheGroup) {
 
 }  // namespace
 }  // namespace qarvin
+
+namespace qarvin {
+namespace {
+
+// What /bin/sh makes of a command line: its arguments, one per line.
+std::string ShellArgs(const std::u16string& params) {
+  const std::string cmd = "printf '<%s>\\n' " + EncodeUtf8(params);
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+TEST(ProjectParams, SubstitutedValuesStayOneArgumentInEveryQuotingContext) {
+  TempDir d;
+  TParamContext c;
+  c.File = d.U() + u"/a'; touch pwned #\"$(x)`y`.txt";
+  c.Line = 12;
+  c.Column = 3;
+  const std::string file = EncodeUtf8(c.File);
+  struct Case {
+    std::u16string tmpl;
+    std::string args;
+  } cases[] = {
+      {u"%f", "<" + file + ">\n"},
+      {u"\"%f\"", "<" + file + ">\n"},
+      {u"'%f'", "<" + file + ">\n"},
+      {u"-l%r:%c \"at %n\"", "<-l12:3>\n<at a'; touch pwned #\"$(x)`y`.txt>\n"},
+      {u"100%% %x%W", "<100%>\n<%>\n"},
+  };
+  for (const Case& k : cases) {
+    const std::u16string expanded = ExpandItemParams(k.tmpl, c);
+    EXPECT_EQ(ShellArgs(expanded), k.args) << EncodeUtf8(expanded);
+  }
+  EXPECT_FALSE(fs::exists("pwned"));
+  EXPECT_EQ(ExpandItemWorkDir(u"%d/%f%", c), d.U() + u"/%");
+}
+
+}  // namespace
+}  // namespace qarvin
