@@ -58,18 +58,21 @@ window "プロジェクトの新規作成" >/dev/null
 xdotool type --delay 40 'Demo'
 xdotool key Return
 sleep 0.5
+window "doc.txt - Qarvin" >/dev/null  # no window manager gives the focus back
 xdotool key ctrl+alt+f
 window "ファイルアイテムの追加" >/dev/null
 shot e2e-project/add-files-dialog.png
 xdotool type --delay 20 "$work/p/doc.txt"
 xdotool key Return
 sleep 0.5
+window "doc.txt - Qarvin" >/dev/null
 xdotool key ctrl+alt+s
 window "プロジェクトに名前を付けて保存" >/dev/null
 xdotool type --delay 20 "$work/p/demo"
 xdotool key Return
 fixture "$work/expected1.qapd" Demo "$work/p/doc.txt"
 expect_bytes "$work/p/demo.qapd" "$work/expected1.qapd"
+window "doc.txt - Qarvin" >/dev/null
 shot e2e-project/project-panel.png
 xdotool key ctrl+q
 wait_exit
@@ -85,6 +88,7 @@ window "ファイルアイテムの追加" >/dev/null
 xdotool type --delay 20 "$work/p/more.txt"
 xdotool key Return
 sleep 0.5
+window "Untitled1 - Qarvin" >/dev/null
 xdotool key ctrl+alt+s
 fixture "$work/expected2.qapd" Demo "$work/p/doc.txt" "$work/p/more.txt"
 expect_bytes "$work/p/demo.qapd" "$work/expected2.qapd"

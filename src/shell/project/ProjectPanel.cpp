@@ -90,8 +90,11 @@ struct TFormDialog {
     column->addWidget(Buttons);
   }
   QLineEdit* Line(const char* name, const QString& label, const QString& value = {}) {
+    // The buttons were made first; the first field is where typing starts.
+    const bool first = !Dialog.findChild<QLineEdit*>();
     auto* e = new QLineEdit(value, &Dialog);
     e->setObjectName(QLatin1String(name));
+    if (first) e->setFocus();
     Form->addRow(label, e);
     return e;
   }
