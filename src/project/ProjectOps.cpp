@@ -160,33 +160,42 @@ std::vector<std::unique_ptr<TProjectNode>> ScanFolder(const std::u16string& fold
   const std::string dirPath = EncodeUtf8(folder);
   DIR* dir = opendir(dirPath.c_str());
   if (!dir) return items;
-  std::vector<std::string> names;
+  // The type readdir reports spares a stat per entry; only links and file systems that report no
+  // type are asked.
+  std::vector<std::pair<std::string, unsigned char>> entries;
   while (dirent* e = readdir(dir)) {
     const std::string_view n = e->d_name;
-    if (n != "." && n != "..") names.emplace_back(n);
+    if (n != "." && n != "..") entries.emplace_back(n, e->d_type);
   }
   closedir(dir);
-  std::sort(names.begin(), names.end());
+  std::sort(entries.begin(), entries.end());
+  items.reserve(entries.size());
   const std::u16string prefix = folder.empty() || folder.back() != u'/' ? folder + u'/' : folder;
-  for (const std::string& n : names) {
+  std::string full = dirPath + "/";
+  const std::size_t base = full.size();
+  for (const auto& [n, type] : entries) {
     if (scan.Cancelled) break;
-    const std::u16string name = DecodeUtf8(n);
-    const std::u16string path = prefix + name;
-    struct stat st {};
-    // lstat: a link to a folder is not entered; a link to a file is taken for the file it names.
-    if (lstat((dirPath + "/" + n).c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) {
-        auto group = MakeGroupItem(name, path, 2);
-        group->Children = ScanFolder(path, scan);
+    full.resize(base);
+    full += n;
+    bool isDir = type == DT_DIR, isFile = type == DT_REG;
+    if (type == DT_UNKNOWN || type == DT_LNK) {
+      struct stat st {};
+      // lstat: a link to a folder is not entered (it may loop); a link to a file is taken for its file.
+      if (lstat(full.c_str(), &st) == 0) {
+        isDir = S_ISDIR(st.st_mode);
+        isFile = S_ISREG(st.st_mode);
+        if (S_ISLNK(st.st_mode)) isFile = stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+      }
+    }
+    if (isDir || isFile) {
+      const std::u16string name = DecodeUtf8(n);
+      if (isDir) {
+        auto group = MakeGroupItem(name, prefix + name, 2);
+        group->Children = ScanFolder(group->Data.Path, scan);
         TProjectTree::Renumber(group.get());
         items.push_back(std::move(group));
-      } else {
-        bool regular = S_ISREG(st.st_mode);
-        if (S_ISLNK(st.st_mode)) {
-          struct stat target {};
-          regular = stat((dirPath + "/" + n).c_str(), &target) == 0 && S_ISREG(target.st_mode);
-        }
-        if (regular && MatchesProjectMasks(name, scan.Masks)) items.push_back(MakeFileItem(path));
+      } else if (MatchesProjectMasks(name, scan.Masks)) {
+        items.push_back(MakeFileItem(prefix + name));
       }
     }
     ++scan.Done;

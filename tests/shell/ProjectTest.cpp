@@ -6,6 +6,7 @@
 #include <QTreeView>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "ShellFixture.h"
 #include "project/ProjectFile.h"
@@ -211,6 +212,29 @@ TEST_F(ProjectTest, CopyPasteRecycleAndTheFilesOfASearch) {
   // The grep interface: the files below the selected group.
   p.Select(group->Children[0].get());
   EXPECT_EQ(ProjectSearchFiles(Form()), (std::vector<std::u16string>{Path("a.txt").toStdU16String()}));
+}
+
+TEST_F(ProjectTest, ADroppedFolderBecomesALinkedGroupWithItsContent) {
+  mkdir((FDir + "drop").c_str(), 0755);
+  mkdir((FDir + "drop/inner").c_str(), 0755);
+  Write("drop/x.txt", "x\n");
+  Write("drop/inner/y.txt", "y\n");
+  symlink((FDir + "drop").c_str(), (FDir + "drop/inner/loop").c_str());
+  Shown();
+  MakeProject();
+  TProjectPanel& p = Panel();
+  TProjectNode* root = p.Model().Tree().ProjectRoot();
+  // Dropped in the recycle box: the items go to the project root instead.
+  p.AddFilePaths({Path("drop")}, p.Model().Tree().RecycleBox());
+  ASSERT_EQ(root->Children.size(), 3u);
+  const TProjectNode& g = *root->Children[0];
+  EXPECT_EQ(g.Caption, u"drop");
+  EXPECT_EQ(g.Data.Path, Path("drop").toStdU16String());
+  ASSERT_EQ(g.Children.size(), 2u);
+  EXPECT_EQ(g.Children[0]->Caption, u"inner");
+  EXPECT_EQ(g.Children[0]->Children.size(), 1u);  // the link back to the folder is not entered
+  EXPECT_EQ(g.Children[1]->Caption, u"x.txt");
+  EXPECT_TRUE(p.Model().Tree().RecycleBox()->Children.empty());
 }
 
 TEST_F(ProjectTest, FolderTreeListsMaskedFilesAndOpensThemByTheRules) {

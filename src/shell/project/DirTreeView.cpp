@@ -46,7 +46,7 @@ std::vector<std::u16string> NormalMasks(const QStringList& masks) {
 
 bool Matches(const QString& name, const std::vector<std::u16string>& masks) {
   if (masks.empty()) return true;
-  const std::u16string n = name.toStdU16String();
+  const std::u16string_view n(reinterpret_cast<const char16_t*>(name.utf16()), static_cast<std::size_t>(name.size()));
   return std::any_of(masks.begin(), masks.end(), [&](const std::u16string& m) { return MatchesMask(n, m); });
 }
 
@@ -160,13 +160,22 @@ void TDirTreeModel::Fill(TNode* node) {
     }
     closedir(dir);
   }
+  // One folded key per entry, so that the sort compares plain strings.
   const bool foldersFirst = InfoViewSort && ShowFile;
-  std::sort(items.begin(), items.end(), [foldersFirst](const auto& a, const auto& b) {
-    if (foldersFirst && a->Dir != b->Dir) return a->Dir;
-    const int c = a->Name.compare(b->Name, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a->Name < b->Name;
+  std::vector<std::pair<QString, TNode*>> keys;
+  keys.reserve(items.size());
+  for (auto& n : items) {
+    QString key = n->Name.toCaseFolded();
+    keys.emplace_back(std::move(key), n.release());
+  }
+  std::sort(keys.begin(), keys.end(), [foldersFirst](const auto& a, const auto& b) {
+    if (foldersFirst && a.second->Dir != b.second->Dir) return a.second->Dir;
+    return a.first != b.first ? a.first < b.first : a.second->Name < b.second->Name;
   });
-  for (std::size_t i = 0; i < items.size(); ++i) items[i]->Row = static_cast<int>(i);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    items[i].reset(keys[i].second);
+    items[i]->Row = static_cast<int>(i);
+  }
   if (items.empty()) {
     // The expand mark goes away.
     const QModelIndex i = IndexOf(node);

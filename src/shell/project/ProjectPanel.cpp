@@ -1,5 +1,7 @@
 #include "shell/project/ProjectPanel.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -7,6 +9,8 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -55,10 +59,12 @@ void Tell(const std::u16string& message, const std::u16string& heading, const st
   Ask(message, heading, caption, TMsgDlgButtons::Ok, type);
 }
 
-bool FileExists(const std::u16string& path) {
-  const QFileInfo fi(Q(path));
-  return fi.exists() && fi.isFile();
+// A regular file (or a link to one): a FIFO or a device would hang whatever reads it.
+bool RegularFile(const QString& path) {
+  struct stat st {};
+  return stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
+bool FileExists(const std::u16string& path) { return RegularFile(Q(path)); }
 
 const QString kFileFilter = QStringLiteral(
     "すべてのファイル (*)\nテキスト (*.txt)\nリッチテキスト (*.rtf)\nC/C++ (*.c *.cpp *.h)\nJava (*.java *.class)\n"
@@ -120,9 +126,27 @@ QFileDialog* FileDialog(QWidget* parent, const QString& title, const QString& fi
 class TProjectTreeView : public QTreeView {
  public:
   std::function<void()> OnEnter;
+  // Files and folders dropped on the tree: the node under the drop (or none) and the paths.
+  std::function<void(const QModelIndex& at, const QStringList& paths, bool askMask)> OnDropFiles;
   using QTreeView::QTreeView;
 
  protected:
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+    else QTreeView::dragEnterEvent(e);
+  }
+  void dragMoveEvent(QDragMoveEvent* e) override {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+    else QTreeView::dragMoveEvent(e);
+  }
+  void dropEvent(QDropEvent* e) override {
+    if (!e->mimeData()->hasUrls() || !OnDropFiles) return QTreeView::dropEvent(e);
+    QStringList paths;
+    for (const QUrl& u : e->mimeData()->urls())
+      if (u.isLocalFile()) paths << u.toLocalFile();
+    e->acceptProposedAction();
+    OnDropFiles(indexAt(e->position().toPoint()), paths, e->modifiers() & Qt::ShiftModifier);
+  }
   void keyPressEvent(QKeyEvent* e) override {
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && state() != EditingState && OnEnter) {
       OnEnter();
@@ -150,6 +174,22 @@ TProjectPanel::TProjectPanel(TQarvinMainForm& form) : QDockWidget(QStringLiteral
     if (TProjectNode* n = FModel->Node(i); n && !n->IsContainer()) FForm.Execute("ActExecP");
   });
   view->OnEnter = [this] { FForm.Execute("ActExecP"); };
+  FView->setAcceptDrops(true);
+  FView->setDropIndicatorShown(true);
+  view->OnDropFiles = [this](const QModelIndex& at, const QStringList& paths, bool askMask) {
+    if (FModel->Tree().Empty() || FForm.Modal()) return;
+    TProjectNode* target = FModel->Node(at);
+    if (!target) target = Selected();
+    if (askMask) {
+      TFormDialog d(&FForm, QStringLiteral("マスクの指定"));
+      QLineEdit* mask = d.Line("Mask", QStringLiteral("ファイルマスクを入力してください。"), FMasks);
+      if (!RunDialog(d.Dialog)) return;
+      FMasks = mask->text();
+    } else {
+      FMasks.clear();
+    }
+    AddFilePaths(paths, target);
+  };
   connect(FView, &QWidget::customContextMenuRequested, this, &TProjectPanel::ShowMenu);
   FModel->OnModified = [this] { UpdateTitle(); };
   StartProgram = [this](const QString& command, const QString& workDir, bool wait) { Start(command, workDir, wait); };
@@ -232,7 +272,7 @@ bool TProjectPanel::OpenProject() {
 
 bool TProjectPanel::LoadProject(const QString& path, bool focus) {
   std::string bytes;
-  if (!QFileInfo(path).isFile() || !ReadWholeFile(path.toStdString(), bytes, kMaxProjectFileSize)) {
+  if (!RegularFile(path) || !ReadWholeFile(path.toStdString(), bytes, kMaxProjectFileSize)) {
     Tell(U16(path) + u"\r\nこのファイルは読み込めませんでした。", u"読み込みエラー。", u"エラー", TMsgDlgType::Error);
     return false;
   }
@@ -330,6 +370,7 @@ void TProjectPanel::AddFiles() {
   TProjectNode* target = Target();
   QString dir = Q(target->Data.Path);
   if (dir.isEmpty() || !QFileInfo(dir).isDir()) dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!QFileInfo(dir).isDir()) dir = QDir::homePath();
   std::unique_ptr<QFileDialog> d(FileDialog(&FForm, QStringLiteral("ファイルアイテムの追加"), kFileFilter, QFileDialog::AcceptOpen,
                                             QFileDialog::ExistingFiles, dir));
   if (!RunDialog(*d)) return;
