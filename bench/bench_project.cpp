@@ -169,6 +169,7 @@ BENCHMARK(BM_FolderTreeExpand)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   benchmark::Initialize(&argc, argv);
+  Fixture();  // made before any timing starts
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
