@@ -32,6 +32,19 @@ s = re.sub(r'<DirTreeView([^>]*)/>', lambda m: '<DirTreeView' + m.group(1) + '><
 open(path, 'w', encoding='utf-8').write(s)
 PY
 
+# Presses KEY until a window titled TITLE shows (a loaded machine may still be applying the keys).
+press_for() {
+  local key=$1 title=$2
+  for _ in 1 2 3; do
+    xdotool key "$key"
+    for _ in $(seq 50); do
+      xdotool search --onlyvisible --name "$title" >/dev/null 2>&1 && { window "$title" >/dev/null; return 0; }
+      sleep 0.1
+    done
+  done
+  fail "$key opened no window titled \"$title\""
+}
+
 # The project file of a tree, built here byte by byte: signature, tree text, one record per item.
 fixture() {  # fixture OUT CAPTION FILE...
   python3 - "$@" <<'PY'
@@ -53,21 +66,18 @@ printf 'first\n' >"$work/p/doc.txt"
 printf 'second\n' >"$work/p/more.txt"
 start "$work/p" "$work/p/doc.txt"
 window "doc.txt - Qarvin" >/dev/null
-xdotool key ctrl+alt+n
-window "プロジェクトの新規作成" >/dev/null
+press_for ctrl+alt+n "プロジェクトの新規作成"
 xdotool type --delay 40 'Demo'
 xdotool key Return
 sleep 0.5
 window "doc.txt - Qarvin" >/dev/null  # no window manager gives the focus back
-xdotool key ctrl+alt+f
-window "ファイルアイテムの追加" >/dev/null
+press_for ctrl+alt+f "ファイルアイテムの追加"
 shot e2e-project/add-files-dialog.png
 xdotool type --delay 20 "$work/p/doc.txt"
 xdotool key Return
 sleep 0.5
 window "doc.txt - Qarvin" >/dev/null
-xdotool key ctrl+alt+s
-window "プロジェクトに名前を付けて保存" >/dev/null
+press_for ctrl+alt+s "プロジェクトに名前を付けて保存"
 xdotool type --delay 20 "$work/p/demo"
 xdotool key Return
 fixture "$work/expected1.qapd" Demo "$work/p/doc.txt"
@@ -83,8 +93,7 @@ echo "e2e-project: a new project saved as demo.qapd matches the hand-made file b
 start "$work/p"
 window "Untitled1 - Qarvin" >/dev/null
 sleep 0.5
-xdotool key ctrl+alt+f
-window "ファイルアイテムの追加" >/dev/null
+press_for ctrl+alt+f "ファイルアイテムの追加"
 xdotool type --delay 20 "$work/p/more.txt"
 xdotool key Return
 sleep 0.5
