@@ -26,7 +26,7 @@ python3 - "$settings" "$work/tree" <<'PY'
 import re, sys
 path, root = sys.argv[1], sys.argv[2]
 s = open(path, encoding='utf-8').read()
-keys = '<ProjectNewP Key="49230"/><AddFilesP Key="49222"/><ProjectSaveP Key="49235"/><ExpPanel Key="49240"/>'
+keys = '<AddGroupP Key="49223"/><ProjectNewP Key="49230"/><AddFilesP Key="49222"/><ProjectSaveP Key="49235"/><ExpPanel Key="49240"/>'
 s = s.replace('<Keys>', '<Keys>' + keys, 1)
 s = re.sub(r'<DirTreeView([^>]*)/>', lambda m: '<DirTreeView' + m.group(1) + '><Root>' + root + '</Root></DirTreeView>', s, 1)
 open(path, 'w', encoding='utf-8').write(s)
@@ -67,6 +67,7 @@ printf 'second\n' >"$work/p/more.txt"
 start "$work/p" "$work/p/doc.txt"
 window "doc.txt - Qarvin" >/dev/null
 press_for ctrl+alt+n "プロジェクトの新規作成"
+shot e2e-project/new-project-dialog.png
 xdotool type --delay 40 'Demo'
 xdotool key Return
 sleep 0.5
@@ -84,6 +85,11 @@ fixture "$work/expected1.qapd" Demo "$work/p/doc.txt"
 expect_bytes "$work/p/demo.qapd" "$work/expected1.qapd"
 window "doc.txt - Qarvin" >/dev/null
 shot e2e-project/project-panel.png
+press_for ctrl+alt+g "グループの追加"
+shot e2e-project/group-dialog.png
+xdotool key Escape
+sleep 0.3
+window "doc.txt - Qarvin" >/dev/null
 xdotool key ctrl+q
 wait_exit
 grep -q "<ProjectFile>$work/p/demo.qapd</ProjectFile>" "$settings" || fail "the settings do not remember the project"
@@ -133,6 +139,20 @@ xdotool type --delay 40 'z'
 xdotool key ctrl+s
 expect_bytes "$work/tree/a-note.txt" "$work/expected-note"
 shot e2e-project/folder-tree-opened.png
+# The tree's own menu and its settings dialog.
+xdotool key ctrl+alt+x
+sleep 0.3
+xdotool key ctrl+alt+x
+sleep 0.5
+xdotool key Menu
+sleep 0.5
+shot e2e-project/folder-tree-menu.png
+xdotool key u
+window "フォルダツリーの設定" >/dev/null
+shot e2e-project/folder-tree-settings.png
+xdotool key Escape
+sleep 0.3
+window "a-note.txt - Qarvin" >/dev/null
 xdotool key ctrl+q
 wait_exit
 echo "e2e-project: the folder tree opened a-note.txt with Enter"

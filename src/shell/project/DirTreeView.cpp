@@ -309,9 +309,11 @@ void TWideDirTreeView::SettingsDialog() {
   auto* column = new QVBoxLayout(&d);
   column->addWidget(new QLabel(QStringLiteral("フォルダツリーの設定を行います。"), &d));
   auto list = [&](const char* name, const QString& label, const QStringList& values, const QString& note) {
-    column->addWidget(new QLabel(label, &d));
+    auto* caption = new QLabel(label, &d);
+    column->addWidget(caption);
     auto* e = new QPlainTextEdit(values.join(QLatin1Char('\n')), &d);
     e->setObjectName(QLatin1String(name));
+    caption->setBuddy(e);
     column->addWidget(e);
     if (!note.isEmpty()) column->addWidget(new QLabel(note, &d));
     return e;

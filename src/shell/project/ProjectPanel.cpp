@@ -441,7 +441,9 @@ void TProjectPanel::AddGroup() {
   auto* browse = new QPushButton(QStringLiteral("..."), &d.Dialog);
   folderRow->addWidget(folder);
   folderRow->addWidget(browse);
-  d.Form->addRow(QStringLiteral("フォルダ(&F)"), folderRow);
+  auto* folderLabel = new QLabel(QStringLiteral("フォルダ(&F)"), &d.Dialog);
+  folderLabel->setBuddy(folder);
+  d.Form->addRow(folderLabel, folderRow);
   QLineEdit* manager = d.Line("Manager", QStringLiteral("ファイルマネージャ(&M)"), QStringLiteral("xdg-open"));
   QCheckBox* content = d.Check("Content", QStringLiteral("リンクしたフォルダ以下のフォルダやファイルも追加する(&A)"), true);
   auto* all = new QRadioButton(QStringLiteral("指定しない(&B)"), &d.Dialog);
