@@ -218,6 +218,7 @@ bool TQarvinMainForm::WriteSettings() {
   state.Window.State = StoredWindowState(windowState());
   const QRect r = normalGeometry();
   state.NormalRect = {r.left(), r.top(), r.width(), r.height()};
+  if (CurrentProjectFile) state.ProjectFile = CurrentProjectFile();
   try {
     QDir().mkpath(QFileInfo(QString::fromStdString(FFolders.SettingsFile)).absolutePath());
     TSettings::SaveSettings(FSettings, FFolders.SettingsFile, state);
@@ -460,7 +461,8 @@ void TQarvinMainForm::ProcessQueue() {
 
 void TQarvinMainForm::OpenFiles(const std::vector<TFileInfoRec>& requests) {
   TNewEdit open(*this);
-  for (const TFileInfoRec& r : requests) open.OpenDocument(r);
+  for (const TFileInfoRec& r : requests)
+    if (!OpenSpecialFile || !OpenSpecialFile(Q(r.Path))) open.OpenDocument(r);
 }
 
 void TQarvinMainForm::CommandOpen() {
@@ -473,6 +475,7 @@ void TQarvinMainForm::CommandOpen() {
   const QStringList files = dlg.selectedFiles();
   TNewEdit open(*this);
   for (const QString& f : files) {
+    if (OpenSpecialFile && OpenSpecialFile(f)) continue;
     TFileInfoRec r;
     r.Path = U16(f);
     r.CodePage = dlg.CodePage();
@@ -672,6 +675,13 @@ void TQarvinMainForm::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
+  for (const auto& query : CloseQueries)
+    if (query && !query()) {
+      FClosing = false;
+      if (FTabs->Count() == 0) TNewEdit(*this).NewDocument(0);
+      e->ignore();
+      return;
+    }
   // A settings file that cannot be written is reported; closing goes on.
   WriteSettings();
   FClosing = false;
@@ -825,6 +835,7 @@ void TQarvinMainForm::ConnectEditor(TExChildForm* doc) {
   e->OnDropFiles = [this](TWideEditor*, const QStringList& files) {
     TNewEdit open(*this);
     for (const QString& f : files) {
+      if (OpenSpecialFile && OpenSpecialFile(f)) continue;
       TFileInfoRec r;
       r.Path = U16(f);
       open.OpenDocument(r);

@@ -135,6 +135,14 @@ class TQarvinMainForm : public QMainWindow {
   // Writes what the journals hold so far (normally a timer does it off the window's thread).
   void FlushJournals(bool wait);
 
+  // Hooks of the subsystems that own files and state of their own (the project tree):
+  // a file that a subsystem takes instead of opening it as text (command line, open dialog, drop);
+  std::function<bool(const QString& path)> OpenSpecialFile;
+  // asked on close after the documents, before the settings are written (false keeps the window);
+  std::vector<std::function<bool()>> CloseQueries;
+  // the project file the settings remember for the next start.
+  std::function<std::u16string()> CurrentProjectFile;
+
   // Called once when the window is shown for the first time: the queued requests are opened, or one
   // untitled document when there are none.
   std::function<void()> OnFirstShow;
