@@ -1,9 +1,12 @@
 // Printing and HTML export: their commands on the main window.
 #include "shell/QarvinMainForm.h"
 #include "shell/Subsystems.h"
+#include "shell/output/HtmlExportDialog.h"
 
 namespace qarvin {
 
-void InstallOutput(TQarvinMainForm& form) { (void)form; }
+void InstallOutput(TQarvinMainForm& form) {
+  form.AddCommand("ActToHtml", [&form] { RunHtmlExport(form); });
+}
 
 }  // namespace qarvin
