@@ -129,6 +129,7 @@ class TWidePrinter {
   };
   const TGeometry& Geometry() { Layout(); return FGeo; }
   TBaseStrings& HiddenView() { return *FView; }
+  const TPrintDevice& Device() const { return FDevice; }
   int MmToPx(int Mm) const;
 
  private:

@@ -2,11 +2,13 @@
 #include "shell/QarvinMainForm.h"
 #include "shell/Subsystems.h"
 #include "shell/output/HtmlExportDialog.h"
+#include "shell/output/PrintSetupDialog.h"
 
 namespace qarvin {
 
 void InstallOutput(TQarvinMainForm& form) {
   form.AddCommand("ActToHtml", [&form] { RunHtmlExport(form); });
+  form.AddCommand("ActPrint", [&form] { RunPrint(form); });
 }
 
 }  // namespace qarvin
