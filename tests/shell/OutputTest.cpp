@@ -11,7 +11,9 @@
 #include <QRegularExpression>
 
 #include "ShellFixture.h"
+#include "shell/output/HtmlPrintDialog.h"
 #include "shell/output/PrintSetupDialog.h"
+#include <QPrinter>
 
 namespace qarvin {
 namespace {
@@ -218,6 +220,25 @@ TEST_F(OutputTest, PrinterSettingsAreReadAtShowAndWrittenByOk) {
   };
   form.Execute("ActPrint");
   EXPECT_EQ(Read(file), saved);
+}
+
+TEST_F(OutputTest, HtmlPrintBuildsAnEscapedPageAndPrintsIt) {
+  EXPECT_EQ(HtmlPrintPage(QStringLiteral("a<&>.txt"), u"<pre>x</pre>\n"),
+            QStringLiteral("<html><title>a&lt;&amp;&gt;.txt</title><body><pre>x</pre>\n</body></html>"));
+  TQarvinMainForm& form = Shown();
+  form.ActiveEditor()->SetSelText(u"int main() { return 0; }\n");
+  const std::string pdf = FDir + "html.pdf";
+  form.DialogShown = [&](QDialog& dlg) {
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("InternetExplorerで印刷"));
+    auto& print = static_cast<THtmlPrintDialog&>(dlg);
+    print.Device().setOutputFormat(QPrinter::PdfFormat);
+    print.Device().setOutputFileName(QString::fromStdString(pdf));
+    EXPECT_TRUE(print.Page().toPlainText().contains(QStringLiteral("int main()")));
+    dlg.findChild<QPushButton*>("Print")->click();
+    return true;
+  };
+  form.Execute("ActIEPrint");
+  EXPECT_EQ(Read(pdf).substr(0, 4), "%PDF");
 }
 
 }  // namespace

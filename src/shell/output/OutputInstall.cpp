@@ -2,6 +2,7 @@
 #include "shell/QarvinMainForm.h"
 #include "shell/Subsystems.h"
 #include "shell/output/HtmlExportDialog.h"
+#include "shell/output/HtmlPrintDialog.h"
 #include "shell/output/PrintSetupDialog.h"
 
 namespace qarvin {
@@ -9,6 +10,7 @@ namespace qarvin {
 void InstallOutput(TQarvinMainForm& form) {
   form.AddCommand("ActToHtml", [&form] { RunHtmlExport(form); });
   form.AddCommand("ActPrint", [&form] { RunPrint(form); });
+  form.AddCommand("ActIEPrint", [&form] { RunHtmlPrint(form); });
 }
 
 }  // namespace qarvin

@@ -32,6 +32,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTime>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -601,11 +602,10 @@ bool TPrintSetupDialog::Print() {
 
 void TPrintSetupDialog::Preview() {
   PrepareLayout();
-  TPrintPreview preview(*this, parentWidget());
-  const bool form = static_cast<bool>(FForm.DialogShown);
-  if (!form) hide();
+  // The preview covers this dialog rather than hiding it: hiding a dialog that runs its own loop
+  // would end it.
+  TPrintPreview preview(*this, this);
   RunDialog(FForm, preview);
-  if (!form) show();
 }
 
 // ---- the preview
@@ -654,7 +654,8 @@ TPrintPreview::TPrintPreview(TPrintSetupDialog& setup, QWidget* parent) : QDialo
   connect(byWidth, &QPushButton::clicked, this, [this] { SetZoom(TZoom::Width); });
   connect(actual, &QPushButton::clicked, this, [this] { SetZoom(TZoom::Actual); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
-  resize(720, 860);
+  const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 900);
+  resize(std::min(720, room.width() - 40), std::min(900, room.height() - 60));
   FCount = FSetup.Printer().PageCount();
   ShowPage(0);
 }
@@ -698,7 +699,8 @@ bool TPrintPreview::eventFilter(QObject* watched, QEvent* e) {
 
 void TPrintPreview::resizeEvent(QResizeEvent* e) {
   QDialog::resizeEvent(e);
-  Render();
+  // The scroll area takes its new size when the layout has run: draw after it.
+  QTimer::singleShot(0, this, [this] { Render(); });
 }
 
 void TPrintPreview::Render() {
