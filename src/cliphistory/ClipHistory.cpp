@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/AtomicFile.h"
@@ -82,9 +83,13 @@ std::string TClipHistory::Serialize(const std::vector<std::u16string>& Items) {
     const size_t at = out.size();
     out.resize(at + s.size() * 2);
     char* p = out.data() + at;
-    for (char16_t c : s) {
-      *p++ = static_cast<char>(c & 0xFF);
-      *p++ = static_cast<char>(c >> 8);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(p, s.data(), s.size() * 2);
+    } else {
+      for (char16_t c : s) {
+        *p++ = static_cast<char>(c & 0xFF);
+        *p++ = static_cast<char>(c >> 8);
+      }
     }
   }
   return out;
@@ -104,7 +109,11 @@ std::vector<std::u16string> TClipHistory::Parse(std::string_view Bytes) {
     if (length < 1) continue;
     if (static_cast<size_t>(end - p) < static_cast<size_t>(length)) break;  // a damaged tail
     std::u16string s(static_cast<size_t>(length) / 2, u'\0');
-    for (size_t k = 0; k < s.size(); ++k) s[k] = static_cast<char16_t>(p[2 * k] | (p[2 * k + 1] << 8));
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(s.data(), p, s.size() * 2);
+    } else {
+      for (size_t k = 0; k < s.size(); ++k) s[k] = static_cast<char16_t>(p[2 * k] | (p[2 * k + 1] << 8));
+    }
     p += length;
     if (!s.empty()) items.push_back(std::move(s));
   }

@@ -1,6 +1,7 @@
 #include "output/WidePrinter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "syntax/BaseStringsSource.h"
@@ -104,7 +105,11 @@ void TWidePrinter::SetText(std::u16string_view Text, int TabWidth, const TFounda
   FSource.reset();
   FType = Type;
   FView->SetTabWidth(TabWidth);
-  FView->LoadText(Text, true);
+  // The rows are made when the pages are first laid out, already at the printed width: a large text
+  // is wrapped once rather than once per line and again per column.
+  FPendingText.assign(Text);
+  FHasPending = true;
+  FView->LoadText(u"", true);
   FWrapped = false;
   FLaidOut = false;
 }
@@ -141,16 +146,29 @@ void TWidePrinter::Layout() {
   g.NumberGap = s.LineNumbers ? MmToPx(s.NumberGap) : 0;
   g.LineStep = std::max(1, lineHeight + MmToPx(s.LineGap));
   const int cols = s.ColumnCount;
+  auto wrapFor = [&](int rows) {
+    int digits = 1;
+    for (int n = rows; n >= 10; n /= 10) ++digits;
+    g.NumberWidth = s.LineNumbers ? (digits + 2) * FFont.DigitWidth : 0;
+    const int numRight = g.Left + g.NumberWidth;
+    g.TextWidth = (g.Right - numRight - (g.ColumnSpace + g.NumberWidth) * (cols - 1)) / cols;
+    return std::clamp(g.TextWidth / FFont.DigitWidth - 2, 20, 2500);
+  };
+  if (FHasPending) {
+    // The line count is the row count's lower bound: a first guess that is rarely off by a digit.
+    const long long lines = 1 + std::count(FPendingText.begin(), FPendingText.end(), u'\n');
+    FView->SetWrapWidth(wrapFor(static_cast<int>(std::min<long long>(lines, INT32_MAX))));
+    FView->LoadTextFrom(std::move(FPendingText), true);
+    FPendingText = std::u16string();
+    FHasPending = false;
+    FWrapped = true;
+    FWrappedGeneration = FView->FontObj().Generation();
+  }
   // The number column's width depends on the row count, which depends on the wrap width that the
   // number column narrows: repeat until the wrap width settles (it moves by a digit at most).
   int wrap = -1;
   for (int round = 0; round < 8; ++round) {
-    int digits = 1;
-    for (int n = FView->RowCount(); n >= 10; n /= 10) ++digits;
-    g.NumberWidth = s.LineNumbers ? (digits + 2) * FFont.DigitWidth : 0;
-    const int numRight = g.Left + g.NumberWidth;
-    g.TextWidth = (g.Right - numRight - (g.ColumnSpace + g.NumberWidth) * (cols - 1)) / cols;
-    const int next = std::clamp(g.TextWidth / FFont.DigitWidth - 2, 20, 2500);
+    const int next = wrapFor(FView->RowCount());
     if (next == wrap) break;
     wrap = next;
     const unsigned generation = FView->FontObj().Generation();

@@ -128,7 +128,10 @@ class TWidePrinter {
     int WrapColumns = 0;
   };
   const TGeometry& Geometry() { Layout(); return FGeo; }
-  TBaseStrings& HiddenView() { return *FView; }
+  TBaseStrings& HiddenView() {
+    Layout();
+    return *FView;
+  }
   const TPrintDevice& Device() const { return FDevice; }
   int MmToPx(int Mm) const;
 
@@ -150,6 +153,8 @@ class TWidePrinter {
   TPrinterSettings FLaidOutSettings;
   bool FLaidOut = false;
   bool FWrapped = false;
+  std::u16string FPendingText;
+  bool FHasPending = false;
   unsigned FWrappedGeneration = 0;
   int FPageCount = 1;
 };
