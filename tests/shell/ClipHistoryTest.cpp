@@ -1,6 +1,7 @@
 // The clipboard history on the main window: capture, the panel, the dialog and the history file.
 #include <QClipboard>
 #include <QDialog>
+#include <QDockWidget>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
@@ -54,6 +55,33 @@ TEST_F(ClipHistoryTest, CopiesAreCapturedAfterTheDelayAndShownInThePanel) {
   EXPECT_EQ(root->child(1)->text(0), QStringLiteral("two lines"));
   Copy(QString(60, QLatin1Char('x')));
   EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0).size(), 50);
+}
+
+TEST_F(ClipHistoryTest, ThePanelTogglesAndInsertsAnEntryAtTheSelection) {
+  TQarvinMainForm& form = WithHistory();
+  Copy(QStringLiteral("b1\nb2"));
+  auto* dock = form.findChild<QDockWidget*>("ClipDock");
+  ASSERT_NE(dock, nullptr);
+  EXPECT_FALSE(dock->isVisible());
+  form.Execute("ActClipPanel");
+  EXPECT_TRUE(dock->isVisible());
+  TWideEditor* e = form.ActiveEditor();
+  e->SetSelText(u"xy\nxy\n");
+  e->SetSelStart(1);
+  auto* tree = form.findChild<QTreeWidget*>("ClipTree");
+  QTreeWidgetItem* entry = tree->topLevelItem(0)->child(0);
+  emit tree->itemActivated(entry, 0);  // Enter or a double click on the entry
+  EXPECT_EQ(e->GetText(), u"xb1\nb2y\nxy\n");
+  // In box mode the same entry goes in as a box.
+  e->SetSelText(u"");
+  e->SelectAll();
+  e->SetSelText(u"xy\nxy\n");
+  e->SetSelStart(1);
+  e->SetBoxSelMode(true);
+  emit tree->itemActivated(entry, 0);
+  EXPECT_EQ(e->GetText(), u"xb1y\nxb2y\n");
+  form.Execute("ActClipPanel");
+  EXPECT_FALSE(dock->isVisible());
 }
 
 TEST_F(ClipHistoryTest, SecretAndOversizedTextsAreNotKept) {
