@@ -12,7 +12,7 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 CC=clang CXX=clang++ cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug \
   -DQARVIN_FUZZ=ON -DQARVIN_TESTS=OFF -DQARVIN_GUI=OFF -DQARVIN_SANITIZE=OFF >/dev/null
-targets=(fuzz_decode fuzz_encode fuzz_profile fuzz_settings fuzz_project)
+targets=(fuzz_decode fuzz_encode fuzz_profile fuzz_settings fuzz_project fuzz_clipdat fuzz_printer)
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
 for t in "${targets[@]}"; do
@@ -23,7 +23,7 @@ for t in "${targets[@]}"; do
   seeds="$here/fuzz/seeds"
   [ -d "$here/fuzz/seeds-${t#fuzz_}" ] && seeds="$here/fuzz/seeds-${t#fuzz_}"
   max_len=4096
-  case "$t" in fuzz_profile|fuzz_settings|fuzz_project) max_len=16384 ;; esac
+  case "$t" in fuzz_profile|fuzz_settings|fuzz_project|fuzz_printer) max_len=16384 ;; esac
   echo "== $t (${seconds}s)"
   (cd "$build" && "./fuzz/$t" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 \
      -print_final_stats=1 "corpus-$t" "$seeds" 2>&1 | tail -n 12)

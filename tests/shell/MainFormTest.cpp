@@ -151,7 +151,7 @@ TEST_F(MainFormTest, ToolbarsAreBuiltFromTheSettingsFile) {
     EXPECT_EQ(names.join(u' '), QStringLiteral("ActFileNew ActFileOpen ActFileSave ActFileSaveAll - ActPrint - ActClose"));
     EXPECT_EQ(file->actions()[0], form.Action("ActFileNew"));
     EXPECT_TRUE(file->actions()[0]->isEnabled());
-    EXPECT_FALSE(file->actions()[5]->isEnabled());
+    EXPECT_TRUE(file->actions()[5]->isEnabled());  // printing is performed now
     ASSERT_NE(form.ToolBar("Project"), nullptr);
     EXPECT_FALSE(form.ToolBar("Project")->isVisible());
     EXPECT_TRUE(form.ToolBar("Edit")->isVisible());
