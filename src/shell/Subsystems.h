@@ -13,5 +13,8 @@ void InstallProject(TQarvinMainForm& form);          // the project tree and the
 void InstallOutput(TQarvinMainForm& form);           // printing and HTML export
 void InstallClipHistory(TQarvinMainForm& form);      // the clipboard history
 void InstallSettingsDialogs(TQarvinMainForm& form);  // the settings dialogs
+// After every install: what one subsystem offers another (the grep's project mode searches the project
+// tree's files). Neither knows the other; only this step does.
+void LinkSubsystems(TQarvinMainForm& form);
 
 }  // namespace qarvin

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <algorithm>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include "shell/project/DirTreeView.h"
 #include "shell/project/ProjectModel.h"
 #include "shell/project/ProjectPanel.h"
+#include "shell/search/SearchUi.h"
 
 namespace qarvin {
 namespace {
@@ -212,6 +214,20 @@ TEST_F(ProjectTest, CopyPasteRecycleAndTheFilesOfASearch) {
   // The grep interface: the files below the selected group.
   p.Select(group->Children[0].get());
   EXPECT_EQ(ProjectSearchFiles(Form()), (std::vector<std::u16string>{Path("a.txt").toStdU16String()}));
+}
+
+// The grep's project mode reaches the project tree through the window: its files, as the grep reads
+// paths, with the whole project searched when nothing is selected.
+TEST_F(ProjectTest, GrepInProjectModeSearchesTheProjectTreesFiles) {
+  Shown();
+  MakeProject();
+  TSearchUi* search = TSearchUi::Of(Form());
+  ASSERT_NE(search, nullptr);
+  ASSERT_NE(search->ProjectSource(), nullptr);
+  Panel().Select(Panel().Model().Tree().ProjectRoot());
+  std::vector<std::string> files = search->ProjectSource()->SelectedGroupFiles();
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{FDir + "a.txt", FDir + "b.c"}));
 }
 
 TEST_F(ProjectTest, ADroppedFolderBecomesALinkedGroupWithItsContent) {
