@@ -514,6 +514,7 @@ bool TQarvinMainForm::SaveDocument(int index) {
         u"元の内容が失われます。", u"確認", 0, 2, 255, TMsgDlgButtons::YesNo, TMsgDlgType::Warning);
     if (r != TModalResult::Yes) return false;
   }
+  if (!Events().Saving(*doc)) return false;
   TSaveRec rec;
   rec.Text = doc->Editor()->GetText();
   rec.CodePage = doc->Binary() ? 65001 : doc->CodePage;
@@ -529,6 +530,7 @@ bool TQarvinMainForm::SaveDocument(int index) {
   FTabs->RefreshTab(index);
   UpdateCaption();
   UpdateStatus();
+  Events().Saved(*doc);
   return true;
 }
 
@@ -558,6 +560,8 @@ bool TQarvinMainForm::SaveDocumentAs(int index, bool addToRecent) {
   rec.Text = doc->Editor()->GetText();
   rec.CodePage = codePage == -2 ? 65001 : codePage;
   rec.RetCode = retCode;
+  if (!Events().SavingAs(*doc, U16(path), rec.Text, rec.CodePage, retCode)) return false;
+  const std::u16string savedText = ScriptEvents ? rec.Text : std::u16string();
   if (!WriteFile(path, rec)) return false;
   doc->CodePage = rec.CodePage;
   doc->RetCode = retCode;
@@ -576,6 +580,7 @@ bool TQarvinMainForm::SaveDocumentAs(int index, bool addToRecent) {
   FTabs->RefreshTab(index);
   UpdateCaption();
   UpdateStatus();
+  Events().SavedAs(*doc, U16(path), savedText, doc->CodePage, retCode);
   return true;
 }
 
@@ -642,6 +647,7 @@ void TQarvinMainForm::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   if (FShown) {
     FResident->Showing();
+    Events().Shown();
     return;
   }
   FShown = true;
@@ -653,11 +659,16 @@ void TQarvinMainForm::showEvent(QShowEvent* e) {
     if (FTabs->Count() == 0) TNewEdit(*this).NewDocument(0);
     if (TWideEditor* e = ActiveEditor()) e->setFocus();
     if (OnFirstShow) OnFirstShow();
+    Events().Shown();
   });
 }
 
 void TQarvinMainForm::closeEvent(QCloseEvent* e) {
   if (Modal() && QApplication::activeModalWidget()) {
+    e->ignore();
+    return;
+  }
+  if (!Events().CloseQuery()) {
     e->ignore();
     return;
   }
@@ -826,6 +837,7 @@ void TQarvinMainForm::ConnectEditor(TExChildForm* doc) {
       open.OpenDocument(r);
     }
   };
+  Events().EditorConnected(*doc, *e);
 }
 
 
