@@ -189,7 +189,7 @@ TScriptHost::~TScriptHost() {
   }
   FWatchWake.notify_all();
   FWatchdog.join();
-  if (FForm.ScriptEvents == FEvents) FForm.ScriptEvents = nullptr;
+  // The form is being destroyed around its children (this host among them): it is not touched here.
   FAppSink = TVariant();
   FDocumentSink = TVariant();
   FMacroSites.clear();
