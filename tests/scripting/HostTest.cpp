@@ -396,3 +396,18 @@ TEST_F(HostTest, EveryMemberOfTheLiveObjectsAnswers) {
 }
 
 }  // namespace qarvin
+
+namespace qarvin {
+// The events script shipped with the program runs cleanly.
+TEST_F(HostTest, ShippedEventsScriptRuns) {
+  // From a folder whose name has a space, as the data folder's has.
+  FFolders.EventsDir = FDir + "Qarvin v3/Events/";
+  QDir().mkpath(QString::fromStdString(FFolders.EventsDir));
+  QFile::copy(QString::fromStdString(FFolders.UserDataDir + "Events/Events.js"), QString::fromStdString(FFolders.EventsDir + "Events.js"));
+  TScriptHost& host = Host();
+  EXPECT_TRUE(FDialogs.Asked().empty()) << QString::fromStdU16String(Asked(0)).toStdString();
+  ASSERT_NE(host.EventsSite(), nullptr);
+  EXPECT_EQ(host.AppEventSink().Kind(), TVariant::Object);
+  EXPECT_EQ(host.DocumentEventSink().Kind(), TVariant::Object);
+}
+}  // namespace qarvin
