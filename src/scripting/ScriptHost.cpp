@@ -116,6 +116,25 @@ class TScriptEventBridge : public QObject, public TScriptEvents {
     e.installEventFilter(this);
     e.viewport()->installEventFilter(this);
   }
+  bool MouseGesture(std::u16string& gesture, bool done, std::u16string& status) override {
+    auto [type, tab] = Active();
+    std::optional<TVariant> r = FHost.RaiseAppEvent(u"onMouseGesture", {type, tab, gesture, done});
+    TVariant s;
+    if (done || !r || ChangeType(*r, stBstr, s) != S_Ok) return false;
+    status = s.AsString();
+    return true;
+  }
+  void OutputListDblClick(std::u16string& line, std::u16string& folder) override {
+    FHost.RaiseAppEvent(u"onOutputListDblClick", {line, folder});
+  }
+  bool RunScriptFile(const std::u16string& language, const std::u16string& path) override {
+    FHost.RunFile(language, path);
+    return true;
+  }
+  bool RunScriptText(const std::u16string& language, const std::u16string& text, const std::u16string& fileName) override {
+    FHost.RunText(language, text, fileName);
+    return true;
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {

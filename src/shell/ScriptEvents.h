@@ -34,6 +34,19 @@ class TScriptEvents {
                        int retCode) {}
   // A document's editor was connected: the host watches its text, selection, keys and clicks.
   virtual void EditorConnected(TExChildForm& doc, TWideEditor& editor) {}
+  // A mouse gesture being drawn (Done false) or ended; true with Status set shows that text.
+  virtual bool MouseGesture(std::u16string& gesture, bool done, std::u16string& status) { return false; }
+  // A line of the output list was chosen; the handler may change both texts.
+  virtual void OutputListDblClick(std::u16string& line, std::u16string& folder) {}
+
+  // ---- the other places that start scripts (macro menu, key macros, project items, completion)
+  // A script file in a language ("JScript", "VBScript", ...); false when no host runs scripts.
+  virtual bool RunScriptFile(const std::u16string& language, const std::u16string& path) { return false; }
+  // Script text with no file behind it, as key-macro playback has; FileName names its source.
+  virtual bool RunScriptText(const std::u16string& language, const std::u16string& text,
+                             const std::u16string& fileName) {
+    return false;
+  }
 };
 
 }  // namespace qarvin

@@ -411,3 +411,30 @@ TEST_F(HostTest, ShippedEventsScriptRuns) {
   EXPECT_EQ(host.DocumentEventSink().Kind(), TVariant::Object);
 }
 }  // namespace qarvin
+
+namespace qarvin {
+// Key emulation feeds keys, characters and input-method characters, and nothing else.
+TEST_F(HostTest, KeyEmulateTakesOnlyKeyAndCharacterMessages) {
+  RunCommand(u"Documents.NewActiveDocument().Caret.Text = '';\n"
+             u"KeyEmulate(1, 0x41, 0, 0, 0);\n"        // a character
+             u"KeyEmulate(0x102, 0x62, 0, 0, 0);\n"    // the plain character message
+             u"KeyEmulate(2, 0x3042, 0, 0, 0);\n"      // an input-method character
+             u"KeyEmulate(0, 0x24, 0, 0, 0);\n"        // Home, as a key
+             u"KeyEmulate(1, 0x43, 0, 0, 0);\n"
+             u"KeyEmulate(0x111, 0x44, 0, 0, 0);\n"    // any other message number: ignored
+             u"KeyEmulate(0x0C, 0x45, 0, 0, 0);\n");
+  EXPECT_TRUE(FDialogs.Asked().empty()) << QString::fromStdU16String(Asked(0)).toStdString();
+  EXPECT_EQ(Tabs().ActiveEditor()->GetText(), u"CAb\u3042");
+}
+
+// The other subsystems start scripts through the window's hook, without knowing the host.
+TEST_F(HostTest, OtherTriggersRunThroughTheWindowHook) {
+  Host();
+  Doc(u"");
+  const std::string path = Write("macros/m.js", "Documents.NewActiveDocument().Caret.Text = 'from a file';");
+  EXPECT_TRUE(Form().Events().RunScriptFile(u"JScript", QString::fromStdString(path).toStdU16String()));
+  EXPECT_EQ(Tabs().ActiveEditor()->GetText(), u"from a file");
+  EXPECT_TRUE(Form().Events().RunScriptText(u"JScript", u"Documents.NewActiveDocument().Caret.Text = 'played';", u"k.mac"));
+  EXPECT_EQ(Tabs().ActiveEditor()->GetText(), u"played");
+}
+}  // namespace qarvin
