@@ -33,12 +33,20 @@ const char* const kBootstrap = R"JS(
     if (!Array.isArray(r)) return r;
     return r[0] < 0 ? held[-1 - r[0]] : wrap(r[0], r[1]);
   }
+  // Calls allocate as little as they can: every object made per call is garbage the engine must
+  // collect, and collection, not the call itself, is what costs.
+  function one(a) { return a !== null && (typeof a === 'object' || typeof a === 'function') ? enc(a) : a; }
   function call(h, id, kind, args) {
-    for (let i = 0; i < args.length; ++i) {
-      const a = args[i];
-      if (a !== null && (typeof a === 'object' || typeof a === 'function')) args[i] = enc(a);
+    switch (args.length) {
+      case 0: return dec(b.Call0(h, id, kind));
+      case 1: return dec(b.Call1(h, id, kind, one(args[0])));
+      case 2: return dec(b.Call2(h, id, kind, one(args[0]), one(args[1])));
+      default: {
+        const list = [];
+        for (let i = 0; i < args.length; ++i) list.push(one(args[i]));
+        return dec(b.Call(h, id, kind, list));
+      }
     }
-    return dec(b.Call(h, id, kind, args));
   }
   function member(iface, name) {
     let m = names[iface];
@@ -48,14 +56,30 @@ const char* const kBootstrap = R"JS(
     return r;
   }
   function notFound() { throw new TypeError(b.Resolve(-1, '')); }
-  function indexed(h, id) {
-    return new Proxy(function () {}, {
-      apply(t, self, a) { return call(h, id, METHOD_OR_GET, Array.prototype.slice.call(a)); },
-      get(t, k) { return typeof k === 'symbol' ? undefined : call(h, id, GET, [k]); },
-      set(t, k, v) { call(h, id, PUT, [k, v]); return true; }
-    });
+  const made = new Map();  // one function (or indexed accessor) per object and member
+  function method(h, id) {
+    const key = h * 65536 + id;
+    let f = made.get(key);
+    if (f === undefined) {
+      f = function () { return call(h, id, METHOD_OR_GET, arguments); };
+      made.set(key, f);
+    }
+    return f;
   }
-  function isIndex(k) { return k.length > 0 && k.length < 11 && /^-?\d+$/.test(k); }
+  function indexed(h, id) {
+    const key = -(h * 65536 + id) - 1;
+    let f = made.get(key);
+    if (f === undefined) {
+      f = new Proxy(function () {}, {
+        apply(t, self, a) { return call(h, id, METHOD_OR_GET, a); },
+        get(t, k) { return typeof k === 'symbol' ? undefined : dec(b.Call1(h, id, GET, k)); },
+        set(t, k, v) { b.Call2(h, id, PUT, k, one(v)); return true; }
+      });
+      made.set(key, f);
+    }
+    return f;
+  }
+  function isIndex(k) { const c = k.charCodeAt(0); return (c >= 48 && c <= 57 || c === 45) && /^-?\d{1,10}$/.test(k); }
   function wrap(h, iface) {
     let p = proxies.get(h);
     if (p !== undefined) return p;
@@ -63,24 +87,33 @@ const char* const kBootstrap = R"JS(
       get(t, k) {
         if (k === HANDLE) return h;
         if (typeof k === 'symbol') return undefined;
-        if (isIndex(k)) { const d = member(iface, ''); if (d === null) notFound(); return call(h, d[0], GET, [k]); }
         const m = member(iface, k);
-        if (m === null) { if (probes.has(k)) return undefined; notFound(); }
-        if (m[1] === 0) return function () { return call(h, m[0], METHOD_OR_GET, Array.prototype.slice.call(arguments)); };
+        if (m === null) {
+          if (isIndex(k)) { const d = member(iface, ''); if (d === null) notFound(); return dec(b.Call1(h, d[0], GET, k)); }
+          if (probes.has(k)) return undefined;
+          notFound();
+        }
+        if (m[1] === 0) return method(h, m[0]);
         if (m[2] > 0) return indexed(h, m[0]);
-        return call(h, m[0], GET, []);
+        return dec(b.Call0(h, m[0], GET));
       },
       set(t, k, v) {
         if (typeof k === 'symbol') return false;
-        const m = member(iface, isIndex(k) ? '' : k);
-        if (m === null) notFound();
-        call(h, m[0], PUT, isIndex(k) ? [k, v] : [v]);
+        const m = member(iface, k);
+        if (m === null) {
+          if (!isIndex(k)) notFound();
+          const d = member(iface, '');
+          if (d === null) notFound();
+          b.Call2(h, d[0], PUT, k, one(v));
+          return true;
+        }
+        b.Call1(h, m[0], PUT, one(v));
         return true;
       },
       apply(t, self, a) {
         const d = member(iface, '');
         if (d === null) notFound();
-        return call(h, d[0], METHOD_OR_GET, Array.prototype.slice.call(a));
+        return call(h, d[0], METHOD_OR_GET, a);
       },
       has(t, k) { return typeof k === 'string' && member(iface, k) !== null; }
     });
@@ -177,6 +210,8 @@ class TJsObject : public TScriptObject {
 }  // namespace
 
 TVariant TJsBridge::FromVariant(const QVariant& v) {
+  // An array handed as a single value arrives as the engine's own value (an object reference).
+  if (v.typeId() == qMetaTypeId<QJSValue>()) return FromVariant(v.value<QJSValue>().toVariant());
   switch (v.typeId()) {
     case QMetaType::UnknownType: return TVariant();
     case QMetaType::Nullptr: return TVariant(TNull{});
@@ -242,13 +277,32 @@ void TJsBridge::Throw(THResult hr, const std::u16string& message) {
 }
 
 QVariant TJsBridge::Call(int handle, int memberId, int kind, const QVariantList& args) {
+  std::vector<TVariant> values;
+  values.reserve(size_t(args.size()));
+  for (const QVariant& a : args) values.push_back(FromVariant(a));
+  return Dispatch(handle, memberId, kind, values);
+}
+
+QVariant TJsBridge::Call0(int handle, int memberId, int kind) {
+  std::vector<TVariant> values;
+  return Dispatch(handle, memberId, kind, values);
+}
+
+QVariant TJsBridge::Call1(int handle, int memberId, int kind, const QVariant& a0) {
+  std::vector<TVariant> values{FromVariant(a0)};
+  return Dispatch(handle, memberId, kind, values);
+}
+
+QVariant TJsBridge::Call2(int handle, int memberId, int kind, const QVariant& a0, const QVariant& a1) {
+  std::vector<TVariant> values{FromVariant(a0), FromVariant(a1)};
+  return Dispatch(handle, memberId, kind, values);
+}
+
+QVariant TJsBridge::Dispatch(int handle, int memberId, int kind, std::vector<TVariant>& values) {
   if (handle < 0 || handle >= int(FObjects.size())) {
     Throw(Disp_E_MemberNotFound, {});
     return {};
   }
-  std::vector<TVariant> values;
-  values.reserve(size_t(args.size()));
-  for (const QVariant& a : args) values.push_back(FromVariant(a));
   TVariant result;
   std::u16string error;
   // Keep the object alive for the call: a member may drop the last other reference to it.

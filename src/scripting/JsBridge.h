@@ -42,6 +42,10 @@ class TJsBridge : public QObject {
   // ---- called from the engine only
   // One late-bound call: a program value, or [handle, interface] for an object.
   Q_INVOKABLE QVariant Call(int handle, int memberId, int kind, const QVariantList& args);
+  // The same for the usual short argument lists: single values convert faster than a list.
+  Q_INVOKABLE QVariant Call0(int handle, int memberId, int kind);
+  Q_INVOKABLE QVariant Call1(int handle, int memberId, int kind, const QVariant& a0);
+  Q_INVOKABLE QVariant Call2(int handle, int memberId, int kind, const QVariant& a0, const QVariant& a1);
   // [member id, kind, index argument count] of a name on an interface, or null; "" names the
   // default member.
   Q_INVOKABLE QVariant Resolve(int iface, const QString& name);
@@ -51,6 +55,7 @@ class TJsBridge : public QObject {
   QVariant ToVariant(const TVariant& v);
   int HandleOf(const std::shared_ptr<TScriptObject>& obj);
   void Throw(THResult hr, const std::u16string& message);
+  QVariant Dispatch(int handle, int memberId, int kind, std::vector<TVariant>& args);
 
   QJSEngine& FEngine;
   const TTypeLibraries& FLibraries;
