@@ -77,6 +77,8 @@ TWideEditor* TNewEdit::NewDocument(int fileTypeIndex) {
     if (type0->Options.DefaultCodePage != 0) doc->CodePage = type0->Options.DefaultCodePage;
     doc->RetCode = type0->Options.DefaultRetCode;
   }
+  std::u16string text;
+  if (FForm.Events().NewDocumentText(fileTypeIndex, text) && !text.empty()) doc->Editor()->SetText(text);
   doc->Editor()->ResetModified();
   FForm.Tabs().RefreshTab(FForm.Tabs().IndexOfDocument(doc));
   FForm.UpdateCaption();
@@ -181,7 +183,9 @@ TWideEditor* TNewEdit::ReloadDocument(int tabIndex, std::int32_t codePage) {
 }
 
 TWideEditor* TNewEdit::OpenDocument(const TFileInfoRec& info, bool useRetCode) {
-  const QString path = QFileInfo(QString::fromStdU16String(info.Path)).absoluteFilePath();
+  std::u16string asked = info.Path;
+  if (!FForm.Events().Loading(asked)) return nullptr;
+  const QString path = QFileInfo(QString::fromStdU16String(asked)).absoluteFilePath();
   const int type = static_cast<int>(FForm.FoundList().ProfileIndexForFile(U16(QFileInfo(path).fileName())));
 
   if (!IsExistingFile(path)) {
@@ -270,6 +274,7 @@ TWideEditor* TNewEdit::OpenDocument(const TFileInfoRec& info, bool useRetCode) {
   FForm.UpdateCaption();
   FForm.UpdateStatus();
   if (editor->isVisible()) editor->setFocus();
+  FForm.Events().Loaded(*doc, rec.ReadOnly || info.ReadOnly, rec.Hidden);
   return editor;
 }
 

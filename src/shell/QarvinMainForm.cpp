@@ -520,6 +520,7 @@ bool TQarvinMainForm::SaveDocument(int index) {
         u"元の内容が失われます。", u"確認", 0, 2, 255, TMsgDlgButtons::YesNo, TMsgDlgType::Warning);
     if (r != TModalResult::Yes) return false;
   }
+  if (!Events().Saving(*doc)) return false;
   TSaveRec rec;
   const auto [before, after] = doc->Editor()->TextSpans();
   rec.Spans = {before, after};
@@ -536,6 +537,7 @@ bool TQarvinMainForm::SaveDocument(int index) {
   FTabs->RefreshTab(index);
   UpdateCaption();
   UpdateStatus();
+  Events().Saved(*doc);
   return true;
 }
 
@@ -566,6 +568,8 @@ bool TQarvinMainForm::SaveDocumentAs(int index, bool addToRecent) {
   rec.Spans = {before, after};
   rec.CodePage = codePage == -2 ? 65001 : codePage;
   rec.RetCode = retCode;
+  if (!Events().SavingAs(*doc, U16(path), rec.Text, rec.CodePage, retCode)) return false;
+  const std::u16string savedText = ScriptEvents ? rec.Text : std::u16string();
   if (!WriteFile(path, rec)) return false;
   doc->CodePage = rec.CodePage;
   doc->RetCode = retCode;
@@ -584,6 +588,7 @@ bool TQarvinMainForm::SaveDocumentAs(int index, bool addToRecent) {
   FTabs->RefreshTab(index);
   UpdateCaption();
   UpdateStatus();
+  Events().SavedAs(*doc, U16(path), savedText, doc->CodePage, retCode);
   return true;
 }
 
@@ -650,6 +655,7 @@ void TQarvinMainForm::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   if (FShown) {
     FResident->Showing();
+    Events().Shown();
     return;
   }
   FShown = true;
@@ -661,11 +667,16 @@ void TQarvinMainForm::showEvent(QShowEvent* e) {
     if (FTabs->Count() == 0) TNewEdit(*this).NewDocument(0);
     if (TWideEditor* e = ActiveEditor()) e->setFocus();
     if (OnFirstShow) OnFirstShow();
+    Events().Shown();
   });
 }
 
 void TQarvinMainForm::closeEvent(QCloseEvent* e) {
   if (Modal() && QApplication::activeModalWidget()) {
+    e->ignore();
+    return;
+  }
+  if (!Events().CloseQuery()) {
     e->ignore();
     return;
   }
@@ -842,6 +853,7 @@ void TQarvinMainForm::ConnectEditor(TExChildForm* doc) {
       open.OpenDocument(r);
     }
   };
+  Events().EditorConnected(*doc, *e);
 }
 
 

@@ -16,6 +16,7 @@
 #include "files/OpenRequests.h"
 #include "settings/FoundList.h"
 #include "settings/Settings.h"
+#include "shell/ScriptEvents.h"
 
 class QAction;
 class QDialog;
@@ -143,6 +144,10 @@ class TQarvinMainForm : public QMainWindow {
   // the project file the settings remember for the next start.
   std::function<std::u16string()> CurrentProjectFile;
 
+  // The script host's hook (none until one is installed): the window raises its events through it.
+  TScriptEvents* ScriptEvents = nullptr;
+  TScriptEvents& Events() { return ScriptEvents ? *ScriptEvents : FNoScriptEvents; }
+
   // Called once when the window is shown for the first time: the queued requests are opened, or one
   // untitled document when there are none.
   std::function<void()> OnFirstShow;
@@ -223,6 +228,7 @@ class TQarvinMainForm : public QMainWindow {
   std::unique_ptr<TPreviewFiles> FPreviewFiles;
   QProgressBar* FParseProgress = nullptr;
   TWideEditor* FParseEditor = nullptr;
+  TScriptEvents FNoScriptEvents;
 };
 
 }  // namespace qarvin

@@ -44,7 +44,10 @@ QIcon ProgramIcon() {
 
 TResidentTray::TResidentTray(TQarvinMainForm& form)
     : QObject(&form), TrayAvailable(&QSystemTrayIcon::isSystemTrayAvailable), FForm(form) {
-  form.AddCommand("ActHide", [this] { Hide(); });
+  form.AddCommand("ActHide", [this, &form] {
+    Hide();
+    form.Events().Hidden();
+  });
   // Both exits show the window first, so that the close questions have a window to belong to.
   form.AddCommand("ActExit", [this] {
     if (!FForm.isVisible()) BringToFront();

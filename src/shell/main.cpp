@@ -14,6 +14,7 @@
 #include "editor/WideEditor.h"
 #include "files/DataFolders.h"
 #include "files/OpenRequests.h"
+#include "scripting/ScriptHost.h"
 #include "shell/QarvinMainForm.h"
 #include "shell/QtMessageDlg.h"
 #include "shell/SingleInstance.h"
@@ -120,6 +121,7 @@ int main(int argc, char** argv) {
   qarvin::TQtMessageDlg dialogs;
   qarvin::TWideMessageDlgScope scope(&dialogs);
   qarvin::TQarvinMainForm form(folders);
+  qarvin::InstallScripting(form);
   instance.OnRequest = [&form](const std::u16string& text) { form.OpenRequests(text); };
   instance.Listen();
   // Our own arguments take the path of a second start's.

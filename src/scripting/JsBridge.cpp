@@ -1,0 +1,342 @@
+#include "scripting/JsBridge.h"
+
+#include <QJSEngine>
+
+#include "scripting/Messages.h"
+
+namespace qarvin {
+
+namespace {
+
+// The engine half. `b` is the bridge object. Program objects are numbered from 0 (handles); objects a
+// script hands to the program are numbered -1, -2, ... in `held`.
+const char* const kBootstrap = R"JS(
+(function (b, G) {
+  'use strict';
+  const METHOD_OR_GET = 3, GET = 2, PUT = 4;
+  const HANDLE = Symbol('handle');
+  const proxies = new Map();
+  const names = [];
+  const held = [], heldIndex = new Map();
+  const probes = new Set(['toString', 'valueOf', 'toJSON', 'then', 'constructor', 'inspect']);
+  function enc(v) {
+    if (v !== null && (typeof v === 'object' || typeof v === 'function')) {
+      const h = v[HANDLE];
+      if (h !== undefined) return [h];
+      let i = heldIndex.get(v);
+      if (i === undefined) { i = held.length; held.push(v); heldIndex.set(v, i); }
+      return [-1 - i];
+    }
+    return v;
+  }
+  function dec(r) {
+    if (!Array.isArray(r)) return r;
+    return r[0] < 0 ? held[-1 - r[0]] : wrap(r[0], r[1]);
+  }
+  // Calls allocate as little as they can: every object made per call is garbage the engine must
+  // collect, and collection, not the call itself, is what costs.
+  function one(a) { return a !== null && (typeof a === 'object' || typeof a === 'function') ? enc(a) : a; }
+  function call(h, id, kind, args) {
+    switch (args.length) {
+      case 0: return dec(b.Call0(h, id, kind));
+      case 1: return dec(b.Call1(h, id, kind, one(args[0])));
+      case 2: return dec(b.Call2(h, id, kind, one(args[0]), one(args[1])));
+      default: {
+        const list = [];
+        for (let i = 0; i < args.length; ++i) list.push(one(args[i]));
+        return dec(b.Call(h, id, kind, list));
+      }
+    }
+  }
+  function member(iface, name) {
+    let m = names[iface];
+    if (m === undefined) m = names[iface] = new Map();
+    let r = m.get(name);
+    if (r === undefined) { r = b.Resolve(iface, name); m.set(name, r); }
+    return r;
+  }
+  function notFound() { throw new TypeError(b.Resolve(-1, '')); }
+  const made = new Map();  // one function (or indexed accessor) per object and member
+  function method(h, id) {
+    const key = h * 65536 + id;
+    let f = made.get(key);
+    if (f === undefined) {
+      f = function () { return call(h, id, METHOD_OR_GET, arguments); };
+      made.set(key, f);
+    }
+    return f;
+  }
+  function indexed(h, id) {
+    const key = -(h * 65536 + id) - 1;
+    let f = made.get(key);
+    if (f === undefined) {
+      f = new Proxy(function () {}, {
+        apply(t, self, a) { return call(h, id, METHOD_OR_GET, a); },
+        get(t, k) { return typeof k === 'symbol' ? undefined : dec(b.Call1(h, id, GET, k)); },
+        set(t, k, v) { b.Call2(h, id, PUT, k, one(v)); return true; }
+      });
+      made.set(key, f);
+    }
+    return f;
+  }
+  function isIndex(k) { const c = k.charCodeAt(0); return (c >= 48 && c <= 57 || c === 45) && /^-?\d{1,10}$/.test(k); }
+  function wrap(h, iface) {
+    let p = proxies.get(h);
+    if (p !== undefined) return p;
+    p = new Proxy(function () {}, {
+      get(t, k) {
+        if (k === HANDLE) return h;
+        if (typeof k === 'symbol') return undefined;
+        const m = member(iface, k);
+        if (m === null) {
+          if (isIndex(k)) { const d = member(iface, ''); if (d === null) notFound(); return dec(b.Call1(h, d[0], GET, k)); }
+          if (probes.has(k)) return undefined;
+          notFound();
+        }
+        if (m[1] === 0) return method(h, m[0]);
+        if (m[2] > 0) return indexed(h, m[0]);
+        return dec(b.Call0(h, m[0], GET));
+      },
+      set(t, k, v) {
+        if (typeof k === 'symbol') return false;
+        const m = member(iface, k);
+        if (m === null) {
+          if (!isIndex(k)) notFound();
+          const d = member(iface, '');
+          if (d === null) notFound();
+          b.Call2(h, d[0], PUT, k, one(v));
+          return true;
+        }
+        b.Call1(h, m[0], PUT, one(v));
+        return true;
+      },
+      apply(t, self, a) {
+        const d = member(iface, '');
+        if (d === null) notFound();
+        return call(h, d[0], METHOD_OR_GET, a);
+      },
+      has(t, k) { return typeof k === 'string' && member(iface, k) !== null; }
+    });
+    proxies.set(h, p);
+    return p;
+  }
+  function addGlobal(name, h, iface, members) {
+    const obj = wrap(h, iface);
+    Object.defineProperty(G, name, { value: obj, writable: false, enumerable: false, configurable: false });
+    for (const m of members) {
+      const n = m[0];
+      if (n in G) continue;
+      if (m[1] === 0) G[n] = function () { return obj[n].apply(null, arguments); };
+      else Object.defineProperty(G, n, { get() { return obj[n]; }, set(v) { obj[n] = v; }, configurable: true });
+    }
+  }
+  function invoke(i, name, args) {
+    const o = held[i];
+    const f = o == null ? undefined : o[name];
+    if (typeof f !== 'function') return [0, undefined];
+    return [1, enc(f.apply(o, args.map(dec)))];
+  }
+  return [wrap, addGlobal, invoke, enc];
+})
+)JS";
+
+}  // namespace
+
+TJsBridge::TJsBridge(QJSEngine& engine, const TTypeLibraries& libraries) : FEngine(engine), FLibraries(libraries) {}
+
+TJsBridge::~TJsBridge() = default;
+
+void TJsBridge::Start() {
+  QJSValue make = FEngine.evaluate(QString::fromUtf8(kBootstrap));
+  QJSValue parts = make.call({FEngine.newQObject(this), FEngine.globalObject()});
+  if (make.isError() || parts.isError()) qWarning("script bridge: %s", qPrintable((make.isError() ? make : parts).toString()));
+  // The engine must not delete the bridge when its wrapper goes.
+  QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
+  FWrap = parts.property(0);
+  FAddGlobal = parts.property(1);
+  FInvoke = parts.property(2);
+  FEncode = parts.property(3);
+}
+
+int TJsBridge::HandleOf(const std::shared_ptr<TScriptObject>& obj) {
+  auto [it, fresh] = FHandles.emplace(obj.get(), int(FObjects.size()));
+  if (fresh) FObjects.push_back(obj);
+  return it->second;
+}
+
+static int InterfaceIndex(const TTypeLibraries& libs, const TScriptObject& obj) {
+  return int(&obj.Interface() - libs.Interfaces().data());
+}
+
+QJSValue TJsBridge::Wrap(const std::shared_ptr<TScriptObject>& obj) {
+  return FWrap.call({HandleOf(obj), InterfaceIndex(FLibraries, *obj)});
+}
+
+void TJsBridge::AddGlobal(const QString& name, const std::shared_ptr<TScriptObject>& obj, bool globalMembers) {
+  QJSValue members = FEngine.newArray();
+  if (globalMembers) {
+    const TInterfaceInfo& info = obj->Interface();
+    for (int i = 0; i < info.MemberCount(); ++i) {
+      QJSValue m = FEngine.newArray(2);
+      m.setProperty(0, QString::fromLatin1(info.Member(i).Name));
+      m.setProperty(1, int(info.Member(i).Kind));
+      members.setProperty(quint32(i), m);
+    }
+  }
+  QJSValue r = FAddGlobal.call({name, HandleOf(obj), InterfaceIndex(FLibraries, *obj), members});
+  if (r.isError()) qWarning("script bridge: %s", qPrintable(r.toString()));
+}
+
+namespace {
+
+// A script object that the program keeps (an event sink): calls go back into its engine.
+class TJsObject : public TScriptObject {
+ public:
+  TJsObject(TJsBridge& bridge, int index, std::shared_ptr<void> keep)
+      : FBridge(bridge), FIndex(index), FKeep(std::move(keep)) {}
+  int Index() const { return FIndex; }
+  TJsBridge& Bridge() const { return FBridge; }
+  THResult CallByName(std::u16string_view name, std::vector<TVariant>& args, TVariant& result,
+                      std::u16string& error) override {
+    return FBridge.CallScript(FIndex, name, args, result, error);
+  }
+
+ private:
+  TJsBridge& FBridge;
+  int FIndex;
+  std::shared_ptr<void> FKeep;
+};
+
+}  // namespace
+
+TVariant TJsBridge::FromVariant(const QVariant& v) {
+  // An array handed as a single value arrives as the engine's own value (an object reference).
+  if (v.typeId() == qMetaTypeId<QJSValue>()) return FromVariant(v.value<QJSValue>().toVariant());
+  switch (v.typeId()) {
+    case QMetaType::UnknownType: return TVariant();
+    case QMetaType::Nullptr: return TVariant(TNull{});
+    case QMetaType::Bool: return TVariant(v.toBool());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return TVariant(int64_t(v.toLongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float: return TVariant(v.toDouble());
+    case QMetaType::QString: return TVariant(v.toString().toStdU16String());
+    case QMetaType::QVariantList: {
+      const QVariantList list = v.toList();
+      if (list.size() == 1) {
+        const int h = list.at(0).toInt();
+        if (h >= 0 && h < int(FObjects.size())) return TVariant(FObjects[size_t(h)]);
+        if (h < 0) return TVariant(std::shared_ptr<TScriptObject>(std::make_shared<TJsObject>(*this, -1 - h, KeepAlive ? KeepAlive() : nullptr)));
+      }
+      return TVariant();
+    }
+    default: return TVariant(v.toString().toStdU16String());
+  }
+}
+
+QVariant TJsBridge::ToVariant(const TVariant& v) {
+  switch (v.Kind()) {
+    case TVariant::Empty: return QVariant();
+    case TVariant::Null: return QVariant::fromValue(nullptr);
+    case TVariant::Bool: return v.AsBool();
+    case TVariant::Int:
+      if (v.AsInt() >= INT32_MIN && v.AsInt() <= INT32_MAX) return int(v.AsInt());
+      return double(v.AsInt());
+    case TVariant::Double: return v.AsDouble();
+    case TVariant::String: return QString::fromStdU16String(v.AsString());
+    case TVariant::Object: {
+      const auto& obj = v.AsObject();
+      if (!obj) return QVariant::fromValue(nullptr);
+      if (auto* js = dynamic_cast<TJsObject*>(obj.get()); js && &js->Bridge() == this) return QVariantList{-1 - js->Index()};
+      if (!obj->HasInterface()) return QVariant::fromValue(nullptr);
+      return QVariantList{HandleOf(obj), InterfaceIndex(FLibraries, *obj)};
+    }
+  }
+  return QVariant();
+}
+
+void TJsBridge::Throw(THResult hr, const std::u16string& message) {
+  QString text;
+  switch (hr) {
+    case Disp_E_MemberNotFound:
+    case Disp_E_UnknownName: text = QString::fromStdU16String(scriptmsg::kMemberNotFound); break;
+    case Disp_E_BadParamCount: text = QString::fromStdU16String(scriptmsg::kBadParamCount); break;
+    case Disp_E_TypeMismatch: text = QString::fromStdU16String(scriptmsg::kTypeMismatch); break;
+    case Disp_E_Overflow: text = QString::fromStdU16String(scriptmsg::kOverflow); break;
+    case E_NotImpl: text = QString::fromStdU16String(scriptmsg::kNotImplemented); break;
+    default: text = QString::fromStdU16String(message); break;
+  }
+  QJSValue error = FEngine.newErrorObject(QJSValue::GenericError, text);
+  error.setProperty(QStringLiteral("number"), double(hr));
+  // An error a member raised ends the run and goes to the command that started it, not to the
+  // script-error report: the host tells them apart by this mark.
+  if (hr == Disp_E_Exception) error.setProperty(QStringLiteral("qarvinMemberError"), true);
+  FEngine.throwError(error);
+}
+
+QVariant TJsBridge::Call(int handle, int memberId, int kind, const QVariantList& args) {
+  std::vector<TVariant> values;
+  values.reserve(size_t(args.size()));
+  for (const QVariant& a : args) values.push_back(FromVariant(a));
+  return Dispatch(handle, memberId, kind, values);
+}
+
+QVariant TJsBridge::Call0(int handle, int memberId, int kind) {
+  std::vector<TVariant> values;
+  return Dispatch(handle, memberId, kind, values);
+}
+
+QVariant TJsBridge::Call1(int handle, int memberId, int kind, const QVariant& a0) {
+  std::vector<TVariant> values{FromVariant(a0)};
+  return Dispatch(handle, memberId, kind, values);
+}
+
+QVariant TJsBridge::Call2(int handle, int memberId, int kind, const QVariant& a0, const QVariant& a1) {
+  std::vector<TVariant> values{FromVariant(a0), FromVariant(a1)};
+  return Dispatch(handle, memberId, kind, values);
+}
+
+QVariant TJsBridge::Dispatch(int handle, int memberId, int kind, std::vector<TVariant>& values) {
+  if (handle < 0 || handle >= int(FObjects.size())) {
+    Throw(Disp_E_MemberNotFound, {});
+    return {};
+  }
+  TVariant result;
+  std::u16string error;
+  // Keep the object alive for the call: a member may drop the last other reference to it.
+  std::shared_ptr<TScriptObject> obj = FObjects[size_t(handle)];
+  THResult hr = obj->Invoke(memberId, TCallKind(kind), values, result, error);
+  if (hr != S_Ok) {
+    Throw(hr, error);
+    return {};
+  }
+  return ToVariant(result);
+}
+
+QVariant TJsBridge::Resolve(int iface, const QString& name) {
+  if (iface < 0) return QString::fromStdU16String(scriptmsg::kMemberNotFound);  // the not-found text
+  if (iface >= int(FLibraries.Interfaces().size())) return QVariant::fromValue(nullptr);
+  const TInterfaceInfo& info = FLibraries.Interfaces()[size_t(iface)];
+  const int index = name.isEmpty() ? info.DefaultIndex() : info.IndexOfName(name.toStdU16String());
+  if (index < 0) return QVariant::fromValue(nullptr);
+  const TScripMember& m = info.Member(index);
+  return QVariantList{m.Id, int(m.Kind), int(m.Kind == smMethod ? 0 : m.ArgCount)};
+}
+
+THResult TJsBridge::CallScript(int index, std::u16string_view name, std::vector<TVariant>& args, TVariant& result,
+                               std::u16string& error) {
+  QVariantList list;
+  for (const TVariant& a : args) list.push_back(ToVariant(a));
+  QJSValue r = FInvoke.call({index, QString::fromStdU16String(std::u16string(name)), FEngine.toScriptValue(list)});
+  if (r.isError()) {
+    error = r.property(QStringLiteral("message")).toString().toStdU16String();
+    return Disp_E_Exception;
+  }
+  if (r.property(0).toInt() == 0) return Disp_E_UnknownName;
+  result = FromVariant(r.property(1).toVariant());
+  return S_Ok;
+}
+
+}  // namespace qarvin

@@ -1,0 +1,67 @@
+// The JavaScript side of late binding: every program object appears in the engine as one Proxy that
+// resolves member names (ignoring case) through the type libraries and calls Invoke by member id.
+// One proxy per object, so that identity holds (doc.Caret === doc.Caret). Values cross as plain
+// QVariants, never as QJSValue, which is an order of magnitude slower per value.
+#pragma once
+
+#include <QJSValue>
+#include <QObject>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "scripting/ScriptObject.h"
+
+class QJSEngine;
+
+namespace qarvin {
+
+class TJsBridge : public QObject {
+  Q_OBJECT
+
+ public:
+  TJsBridge(QJSEngine& engine, const TTypeLibraries& libraries);
+  ~TJsBridge() override;
+
+  // Defines the bridge's own functions in the engine; once, before anything else.
+  void Start();
+  // Makes Obj the global Name; with GlobalMembers its members are callable without the name too
+  // (names already taken by an earlier object stay with it).
+  void AddGlobal(const QString& name, const std::shared_ptr<TScriptObject>& obj, bool globalMembers);
+  // What keeps the engine alive while the program holds an object that a script made.
+  std::function<std::shared_ptr<void>()> KeepAlive;
+
+  // Calls the method Name of a script-made object (Index as the bridge numbered it).
+  THResult CallScript(int index, std::u16string_view name, std::vector<TVariant>& args, TVariant& result,
+                      std::u16string& error);
+  // The proxy of a program object (tests).
+  QJSValue Wrap(const std::shared_ptr<TScriptObject>& obj);
+
+  // ---- called from the engine only
+  // One late-bound call: a program value, or [handle, interface] for an object.
+  Q_INVOKABLE QVariant Call(int handle, int memberId, int kind, const QVariantList& args);
+  // The same for the usual short argument lists: single values convert faster than a list.
+  Q_INVOKABLE QVariant Call0(int handle, int memberId, int kind);
+  Q_INVOKABLE QVariant Call1(int handle, int memberId, int kind, const QVariant& a0);
+  Q_INVOKABLE QVariant Call2(int handle, int memberId, int kind, const QVariant& a0, const QVariant& a1);
+  // [member id, kind, index argument count] of a name on an interface, or null; "" names the
+  // default member.
+  Q_INVOKABLE QVariant Resolve(int iface, const QString& name);
+
+ private:
+  TVariant FromVariant(const QVariant& v);
+  QVariant ToVariant(const TVariant& v);
+  int HandleOf(const std::shared_ptr<TScriptObject>& obj);
+  void Throw(THResult hr, const std::u16string& message);
+  QVariant Dispatch(int handle, int memberId, int kind, std::vector<TVariant>& args);
+
+  QJSEngine& FEngine;
+  const TTypeLibraries& FLibraries;
+  std::vector<std::shared_ptr<TScriptObject>> FObjects;
+  std::unordered_map<const TScriptObject*, int> FHandles;
+  QJSValue FWrap, FAddGlobal, FInvoke, FEncode;
+};
+
+}  // namespace qarvin

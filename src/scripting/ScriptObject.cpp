@@ -1,0 +1,98 @@
+#include "scripting/ScriptObject.h"
+
+#include <QString>
+#include <string>
+
+namespace qarvin {
+
+// The command that started a script shows what() of an error that escaped it: UTF-8, like the rest.
+TScriptError::TScriptError(std::u16string message)
+    : std::runtime_error(QString::fromStdU16String(message).toStdString()), FMessage(std::move(message)) {}
+
+TScriptObject::TScriptObject(const TInterfaceInfo& info) : FInfo(&info), FEntries(size_t(info.MemberCount())) {}
+
+TScriptObject::~TScriptObject() = default;
+
+int TScriptObject::Index(const char* name) const {
+  int index = FInfo ? FInfo->IndexOfName(std::string_view(name)) : -1;
+  // A handler bound to a name the tables do not have is a slip of this program, not of a script.
+  if (index < 0) throw std::logic_error(std::string(FInfo ? FInfo->Name() : "?") + " has no member " + name);
+  return index;
+}
+
+void TScriptObject::Method(const char* name, THandler run, int minArgs) {
+  TEntry& e = FEntries[size_t(Index(name))];
+  e.Run = std::move(run);
+  e.MinArgs = minArgs;
+}
+
+void TScriptObject::Property(const char* name, THandler get, THandler put) {
+  TEntry& e = FEntries[size_t(Index(name))];
+  e.Run = std::move(get);
+  e.Put = std::move(put);
+}
+
+bool TScriptObject::Complete() const {
+  if (!FInfo) return false;
+  for (int i = 0; i < FInfo->MemberCount(); ++i) {
+    const TEntry& e = FEntries[size_t(i)];
+    if (!e.Run || (FInfo->Member(i).Kind == smGetPut && !e.Put)) return false;
+  }
+  return true;
+}
+
+THResult TScriptObject::Invoke(int memberId, TCallKind kind, std::vector<TVariant>& args, TVariant& result,
+                               std::u16string& error) {
+  if (!FInfo) return Disp_E_MemberNotFound;
+  const int index = FInfo->IndexOfId(memberId);
+  if (index < 0) return Disp_E_MemberNotFound;
+  const TScripMember& m = FInfo->Member(index);
+  const TEntry& entry = FEntries[size_t(index)];
+  const unsigned k = unsigned(kind);
+  // A method takes any call that includes "method"; a property is read by a get (with or without
+  // "method") and written by a plain put only: nothing here is put by reference.
+  bool put = false;
+  if (m.Kind == smMethod) {
+    if (!(k & unsigned(TCallKind::Method))) return Disp_E_MemberNotFound;
+  } else if (kind == TCallKind::Put) {
+    if (m.Kind != smGetPut) return Disp_E_MemberNotFound;
+    put = true;
+  } else if (!(k & unsigned(TCallKind::Get)) || (k & ~unsigned(TCallKind::MethodOrGet))) {
+    return Disp_E_MemberNotFound;
+  }
+
+  const int declared = int(m.ArgCount) + (put ? 1 : 0);
+  const int least = (!put && entry.MinArgs >= 0) ? entry.MinArgs : declared;
+  if (int(args.size()) < least || int(args.size()) > declared) return Disp_E_BadParamCount;
+
+  for (size_t i = 0; i < args.size(); ++i) {
+    const unsigned short type = i < m.ArgCount ? m.Args[i].Type : m.Type;
+    TVariant converted;
+    if (THResult hr = ChangeType(args[i], type, converted); hr != S_Ok) return hr;
+    args[i] = std::move(converted);
+  }
+
+  const THandler& handler = put ? entry.Put : entry.Run;
+  if (!handler) return E_NotImpl;
+  try {
+    TVariant value = handler(TArgs(args));
+    if (put || m.Type == stNone) {
+      result = TVariant();
+      return S_Ok;
+    }
+    if (THResult hr = ChangeType(value, m.Type, result); hr != S_Ok) return hr;
+  } catch (const TScriptError& e) {
+    error = e.Message();
+    return Disp_E_Exception;
+  }
+  return S_Ok;
+}
+
+THResult TScriptObject::CallByName(std::u16string_view name, std::vector<TVariant>& args, TVariant& result,
+                                   std::u16string& error) {
+  const int index = FInfo ? FInfo->IndexOfName(name) : -1;
+  if (index < 0) return Disp_E_UnknownName;
+  return Invoke(FInfo->Member(index).Id, TCallKind::MethodOrGet, args, result, error);
+}
+
+}  // namespace qarvin

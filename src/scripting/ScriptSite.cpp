@@ -1,0 +1,89 @@
+#include "scripting/ScriptSite.h"
+
+#include "scripting/Messages.h"
+
+namespace qarvin {
+
+namespace {
+
+std::u16string Upper(std::u16string_view s) {
+  std::u16string r(s);
+  for (char16_t& c : r)
+    if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
+  return r;
+}
+
+}  // namespace
+
+std::u16string EngineForExtension(std::u16string_view path) {
+  const size_t slash = path.find_last_of(u'/');
+  const size_t dot = path.find_last_of(u'.');
+  const std::u16string ext = dot == std::u16string_view::npos || (slash != std::u16string_view::npos && dot < slash)
+                                 ? std::u16string()
+                                 : Upper(path.substr(dot));
+  if (ext == u".VBS") return u"VBScript";
+  if (ext == u".PLS") return u"PerlScript";
+  if (ext == u".RB") return u"RubyScript";
+  if (ext == u".PYS") return u"Python";
+  return u"JScript";
+}
+
+bool EngineAvailable(std::u16string_view language) {
+  const std::u16string up = Upper(language);
+  return up == u"JSCRIPT" || up == u"JAVASCRIPT";
+}
+
+std::shared_ptr<TScriptSite> TScriptSite::Create(std::u16string language, const TTypeLibraries& libraries) {
+  if (language == u"RubyScript") language = u"GlobalRubyScript";
+  if (!EngineAvailable(language)) throw TScriptError(u"\"" + language + u"\"" + scriptmsg::kNoEngine);
+  std::shared_ptr<TScriptSite> site(new TScriptSite());
+  site->ScriptLanguage = std::move(language);
+  site->FEngine = std::make_unique<QJSEngine>();
+  site->FBridge = std::make_unique<TJsBridge>(*site->FEngine, libraries);
+  site->FBridge->KeepAlive = [weak = std::weak_ptr<TScriptSite>(site)]() -> std::shared_ptr<void> { return weak.lock(); };
+  site->FBridge->Start();
+  return site;
+}
+
+TScriptSite::~TScriptSite() {
+  // The engine goes first: it may still reference the bridge's wrapper.
+  FEngine.reset();
+  FBridge.reset();
+}
+
+void TScriptSite::AddGlobal(const QString& name, const std::shared_ptr<TScriptObject>& obj) {
+  FBridge->AddGlobal(name, obj, true);
+}
+
+TScriptRunError TScriptSite::Evaluate(const std::u16string& text) {
+  TScriptRunError err;
+  const QString source = QString::fromStdU16String(text);
+  QJSValue r = FEngine->evaluate(source, QString::fromStdU16String(ScriptFileName), 1);
+  const bool interrupted = FEngine->isInterrupted();
+  FEngine->setInterrupted(false);
+  if (!r.isError() && !interrupted) return err;
+  err.Failed = true;
+  err.Interrupted = interrupted;
+  err.MemberError = r.property(QStringLiteral("qarvinMemberError")).toBool();
+  err.Message = r.property(QStringLiteral("message")).toString().toStdU16String();
+  err.Line = r.property(QStringLiteral("lineNumber")).toInt();
+  if (err.Line >= 1) {
+    qsizetype start = 0;
+    for (int line = 1; line < err.Line && start >= 0; ++line) {
+      start = source.indexOf(u'\n', start);
+      if (start >= 0) ++start;
+    }
+    if (start >= 0) {
+      qsizetype end = source.indexOf(u'\n', start);
+      err.SourceLine = source.mid(start, end < 0 ? -1 : end - start).toStdU16String();
+      if (!err.SourceLine.empty() && err.SourceLine.back() == u'\r') err.SourceLine.pop_back();
+    }
+  }
+  return err;
+}
+
+TScriptRunError TScriptSite::Run(const std::u16string& text) { return Evaluate(text); }
+
+TScriptRunError TScriptSite::Import(const std::u16string& text) { return Evaluate(text); }
+
+}  // namespace qarvin

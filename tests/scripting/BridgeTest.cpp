@@ -1,0 +1,151 @@
+// The JavaScript side of late binding, with small objects of the real interfaces.
+#include <gtest/gtest.h>
+
+#include <QJSEngine>
+
+#include "scripting/JsBridge.h"
+#include "scripting/Messages.h"
+#include "scripting/ScriptObject.h"
+
+using namespace qarvin;
+
+namespace {
+
+class TList : public TScriptObject {
+ public:
+  explicit TList(const TInterfaceInfo& info) : TScriptObject(info) {
+    Method("Add", [this](const TArgs& a) { Items.push_back(a.Str(0)); return TVariant(int(Items.size()) - 1); });
+    Property("Count", [this](const TArgs&) { return TVariant(int(Items.size())); });
+    Property("Items", [this](const TArgs& a) {
+      if (a.Int(0) < 0 || a.Int(0) >= int(Items.size())) throw TScriptError(u"\"StringList\" インデックスの範囲を超えました。");
+      return TVariant(Items[size_t(a.Int(0))]);
+    }, [this](const TArgs& a) {
+      Items.at(size_t(a.Int(0))) = a.Str(1);
+      return TVariant();
+    });
+    Property("Sorted", [this](const TArgs&) { return TVariant(Sorted); }, [this](const TArgs& a) {
+      Sorted = a.Bool(0);
+      return TVariant();
+    });
+  }
+  std::vector<std::u16string> Items;
+  bool Sorted = false;
+};
+
+// An application object whose Actions returns the same child each time and whose SetAppEvent keeps
+// what the script gave.
+class TFakeApp : public TScriptObject {
+ public:
+  TFakeApp(const TInterfaceInfo& app, const TInterfaceInfo& list) : TScriptObject(app) {
+    Child = std::make_shared<TList>(list);
+    Method("NewObject", [this](const TArgs&) { return TVariant(std::shared_ptr<TScriptObject>(Child)); });
+    Method("SetAppEvent", [this](const TArgs& a) { Sink = a[0]; return TVariant(); });
+    Method("GetVersion", [](const TArgs&) { return TVariant(u"3.0"); });
+    Method("MsgBox", [](const TArgs& a) { return TVariant(a.Count()); }, 1);
+  }
+  std::shared_ptr<TList> Child;
+  TVariant Sink;
+};
+
+class BridgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FLibs.Load(QARVIN_SCRIPTYPES_PATH));
+    FBridge = std::make_unique<TJsBridge>(FEngine, FLibs);
+    FBridge->Start();
+    FApp = std::make_shared<TFakeApp>(*FLibs.Interface("IApp"), *FLibs.Interface("IStringList"));
+    FBridge->AddGlobal(QStringLiteral("App"), FApp, true);
+  }
+  QJSValue Run(const char* code) { return FEngine.evaluate(QString::fromUtf8(code)); }
+  QString Error(const char* code) {
+    QJSValue r = Run(code);
+    EXPECT_TRUE(r.isError()) << code;
+    return r.property(QStringLiteral("message")).toString();
+  }
+
+  TTypeLibraries FLibs;
+  QJSEngine FEngine;
+  std::unique_ptr<TJsBridge> FBridge;
+  std::shared_ptr<TFakeApp> FApp;
+};
+
+}  // namespace
+
+TEST_F(BridgeTest, NamesResolveIgnoringCaseAndGlobalMembersWork) {
+  EXPECT_EQ(Run("App.GetVersion()").toString(), QStringLiteral("3.0"));
+  EXPECT_EQ(Run("app = App; App.getversion()").toString(), QStringLiteral("3.0"));
+  // Global members keep the case of the tables, as identifiers of the language do.
+  EXPECT_TRUE(Run("typeof GETVERSION === 'undefined'").toBool());
+  EXPECT_EQ(Run("GetVersion()").toString(), QStringLiteral("3.0"));
+  // The optional trailing arguments of a member: one, two or three.
+  EXPECT_EQ(Run("App.MsgBox('a') + App.MsgBox('a', 'b') + MsgBox('a', 'b', 0)").toInt(), 6);
+}
+
+TEST_F(BridgeTest, OneProxyPerObjectAndIndexedProperties) {
+  EXPECT_TRUE(Run("App.NewObject('x') === App.NewObject('y')").toBool());
+  Run("var l = App.NewObject('StringList'); l.Add('a'); l.add('b'); l.ADD(3);");
+  ASSERT_EQ(FApp->Child->Items.size(), 3u);
+  EXPECT_EQ(FApp->Child->Items[2], u"3");
+  EXPECT_EQ(Run("l.Items(1)").toString(), QStringLiteral("b"));
+  EXPECT_EQ(Run("l.Items[2]").toString(), QStringLiteral("3"));
+  Run("l.Items[0] = 'z'; l.items(1) ; l[1] = 'y';");
+  EXPECT_EQ(FApp->Child->Items[0], u"z");
+  EXPECT_EQ(FApp->Child->Items[1], u"y");
+  // The default member by call and by index.
+  EXPECT_EQ(Run("l(0) + l[1]").toString(), QStringLiteral("zy"));
+  EXPECT_EQ(Run("l.Count").toInt(), 3);
+  Run("l.Sorted = 'True'");
+  EXPECT_TRUE(FApp->Child->Sorted);
+  Run("l.sorted = 0");
+  EXPECT_FALSE(FApp->Child->Sorted);
+  EXPECT_TRUE(Run("'Add' in l && !('Nothing' in l)").toBool());
+}
+
+TEST_F(BridgeTest, WrongCallsRaiseTheirMessages) {
+  Run("var l = App.NewObject('StringList'); l.Add('a');");
+  struct {
+    const char* code;
+    const char16_t* message;
+  } const cases[] = {
+      {"l.NoSuchMember", scriptmsg::kMemberNotFound},
+      {"l.NoSuchMember = 1", scriptmsg::kMemberNotFound},
+      {"l.Count = 4", scriptmsg::kMemberNotFound},  // read-only
+      {"l.Add()", scriptmsg::kBadParamCount},
+      {"l.Add('a', 'b')", scriptmsg::kBadParamCount},
+      {"l.Items('one')", scriptmsg::kTypeMismatch},
+      {"l.Items(1e12)", scriptmsg::kOverflow},
+      {"l.Items(null)", scriptmsg::kTypeMismatch},
+      {"l.Items(5)", u"\"StringList\" インデックスの範囲を超えました。"},
+      {"App()", scriptmsg::kMemberNotFound},  // IApp has no default member
+  };
+  for (const auto& c : cases) EXPECT_EQ(Error(c.code), QString::fromStdU16String(c.message)) << c.code;
+  // Only the member's own error is marked as one: it ends the run at the command that started it.
+  EXPECT_TRUE(Run("try { l.Items(5) } catch (e) { e.qarvinMemberError }").toBool());
+  EXPECT_FALSE(Run("try { l.Add() } catch (e) { e.qarvinMemberError === true }").toBool());
+  // Undefined counts as empty: Items(undefined) reads item 0.
+  EXPECT_EQ(Run("l.Items(undefined)").toString(), QStringLiteral("a"));
+}
+
+TEST_F(BridgeTest, ScriptObjectsHandedToTheProgramAnswerByName) {
+  Run("var calls = []; App.SetAppEvent({ onShow: function (t, i) { calls.push(t + ':' + i); return i * 2; },"
+      " self: function () { return App; } });");
+  ASSERT_EQ(FApp->Sink.Kind(), TVariant::Object);
+  std::vector<TVariant> args{TVariant(3), TVariant(4)};
+  TVariant result;
+  std::u16string error;
+  ASSERT_EQ(FApp->Sink.AsObject()->CallByName(u"onShow", args, result, error), S_Ok);
+  EXPECT_EQ(Run("calls.join()").toString(), QStringLiteral("3:4"));
+  TVariant n;
+  ASSERT_EQ(ChangeType(result, 3 /* I4 */, n), S_Ok);
+  EXPECT_EQ(n.AsInt(), 8);
+  // A program object comes back as itself.
+  std::vector<TVariant> none;
+  ASSERT_EQ(FApp->Sink.AsObject()->CallByName(u"self", none, result, error), S_Ok);
+  ASSERT_EQ(result.Kind(), TVariant::Object);
+  EXPECT_EQ(result.AsObject().get(), FApp.get());
+  // A missing handler is told apart from a failing one.
+  EXPECT_EQ(FApp->Sink.AsObject()->CallByName(u"onHide", none, result, error), Disp_E_UnknownName);
+  Run("App.SetAppEvent({ onHide: function () { throw new Error('boom'); } })");
+  EXPECT_EQ(FApp->Sink.AsObject()->CallByName(u"onHide", none, result, error), Disp_E_Exception);
+  EXPECT_EQ(error, u"boom");
+}
