@@ -116,6 +116,13 @@ class TQarvinMainForm : public QMainWindow {
   void UpdateActions();
   void UpdateChecks();
 
+  // The shortcut keys of the settings, applied anew to every command (after the key dialog).
+  void ApplyKeys();
+  // Replaces the file types by an edited list (the type dialog's OK): every open document is bound to
+  // the new type of its type's name (the default type when it is gone) and repainted, and the type
+  // menus are refilled.
+  void ReplaceFileTypes(const TFoundList& edited);
+
   // The status bar's items, by their names ("ItemNum", "ItemCode", ...).
   QWidget* StatusItem(const char* name) const;
   void UpdateStatus();
@@ -165,10 +172,10 @@ class TQarvinMainForm : public QMainWindow {
   void FillFontMenu();
   void BuildMenus();
   void FillTypeMenus();
+  void FillStatusTypeMenu();
   void FillHistoryMenu();
   void OpenFromHistory(const std::u16string& path);
   void BuildToolBars();
-  void ApplyKeys();
   void BuildStatusBar();
   void DocumentChanged();
   void ConnectEditor(TExChildForm* doc);

@@ -146,3 +146,19 @@ void TKeyEdit::keyPressEvent(QKeyEvent* e) {
 }
 
 }  // namespace qarvin
+
+#include <QFontDatabase>
+
+namespace qarvin {
+
+QStringList EditorFontFamilies() {
+  QStringList japaneseFixed, fixed, rest;
+  for (const QString& family : QFontDatabase::families()) {
+    const bool isFixed = QFontDatabase::isFixedPitch(family);
+    const bool japanese = QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese);
+    (isFixed && japanese ? japaneseFixed : isFixed ? fixed : rest).append(family);
+  }
+  return japaneseFixed + fixed + rest;
+}
+
+}  // namespace qarvin

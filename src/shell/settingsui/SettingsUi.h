@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QString>
+#include <QStringList>
 #include <QToolButton>
 #include <cstdint>
 #include <functional>
@@ -65,6 +66,10 @@ class TKeyEdit : public QLineEdit {
  private:
   int32_t FKey = 0;
 };
+
+// Font families for an editor: the fixed-pitch ones with Japanese first, then the other fixed-pitch
+// ones, then the rest.
+QStringList EditorFontFamilies();
 
 // "Ctrl+Shift+F5" for a virtual-key value, empty for 0.
 QString ShortcutLabel(int32_t key);
