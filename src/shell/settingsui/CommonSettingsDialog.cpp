@@ -108,6 +108,8 @@ TCommonSettingsDialog::TCommonSettingsDialog(TQarvinMainForm& form, QWidget* par
   FPages->addTab(DataPage(), QStringLiteral("データフォルダ"));
   column->addWidget(FPages);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK(&O)"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
   connect(buttons, &QDialogButtonBox::accepted, this, [this] {
     if (Validate()) accept();
   });

@@ -149,6 +149,8 @@ TEntryListDialog::TEntryListDialog(TQarvinMainForm& form, TKind kind, QWidget* p
   }
   right->addStretch();
   auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  box->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK(&O)"));
+  box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
   connect(box, &QDialogButtonBox::accepted, this, [this] {
     if (Validate()) accept();
   });

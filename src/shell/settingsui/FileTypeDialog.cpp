@@ -179,12 +179,12 @@ TFileTypeDialog::TFileTypeDialog(TQarvinMainForm& form, QWidget* parent) : QDial
 
   FPages = new QTabWidget(this);
   FPages->setObjectName(QStringLiteral("Pages"));
-  FPages->addTab(GeneralPage(), QStringLiteral("基本"));
-  FPages->addTab(DisplayPage(), QStringLiteral("表示"));
-  FPages->addTab(ColorPage(), QStringLiteral("色"));
-  FPages->addTab(KeywordPage(), QStringLiteral("キーワード"));
-  FPages->addTab(CommentPage(), QStringLiteral("コメント"));
-  FPages->addTab(LinkPage(), QStringLiteral("リンク・ガイド"));
+  FPages->addTab(GeneralPage(), QStringLiteral("基本(&G)"));
+  FPages->addTab(DisplayPage(), QStringLiteral("表示(&D)"));
+  FPages->addTab(ColorPage(), QStringLiteral("色(&C)"));
+  FPages->addTab(KeywordPage(), QStringLiteral("キーワード(&K)"));
+  FPages->addTab(CommentPage(), QStringLiteral("コメント(&M)"));
+  FPages->addTab(LinkPage(), QStringLiteral("リンク・ガイド(&L)"));
   auto* right = new QVBoxLayout;
   right->addWidget(FPages, 3);
   auto* previewLabel = new QLabel(QStringLiteral("プレビュー"), this);
@@ -198,6 +198,8 @@ TFileTypeDialog::TFileTypeDialog(TQarvinMainForm& form, QWidget* parent) : QDial
   split->addLayout(right, 1);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK(&O)"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
   connect(buttons, &QDialogButtonBox::accepted, this, [this] {
     if (Validate()) accept();
   });
@@ -462,7 +464,12 @@ QWidget* TFileTypeDialog::ColorPage() {
   }
   auto* url = new QListWidgetItem(QStringLiteral("URL、メール"), FColorItems);
   url->setData(Qt::UserRole, kUrlMailRow);
-  row->addWidget(FColorItems);
+  auto* itemColumn = new QVBoxLayout;
+  auto* itemLabel = new QLabel(QStringLiteral("項目(&I):"), page);
+  itemLabel->setBuddy(FColorItems);
+  itemColumn->addWidget(itemLabel);
+  itemColumn->addWidget(FColorItems);
+  row->addLayout(itemColumn);
 
   auto* fields = new QVBoxLayout;
   auto* form = new QFormLayout;
@@ -470,8 +477,8 @@ QWidget* TFileTypeDialog::ColorPage() {
   FItemFore->setObjectName(QStringLiteral("ItemFore"));
   FItemBack = new TColorButton(page, true);
   FItemBack->setObjectName(QStringLiteral("ItemBack"));
-  form->addRow(QStringLiteral("文字色:"), FItemFore);
-  form->addRow(QStringLiteral("背景色:"), FItemBack);
+  form->addRow(QStringLiteral("文字色(&F):"), FItemFore);
+  form->addRow(QStringLiteral("背景色(&B):"), FItemBack);
   auto* styles = new QHBoxLayout;
   FItemBold = new QCheckBox(QStringLiteral("太字"), page);
   FItemBold->setObjectName(QStringLiteral("ItemBold"));
@@ -600,6 +607,9 @@ QWidget* TFileTypeDialog::KeywordPage() {
   FKeywords->setObjectName(QStringLiteral("Keywords"));
   FKeywords->setPlaceholderText(QStringLiteral("キーワードを 1 行に 1 つずつ"));
   connect(FKeywords, &QPlainTextEdit::textChanged, this, [this] { if (!FLoading) Changed(); });
+  auto* wordsLabel = new QLabel(QStringLiteral("キーワード一覧(&W):"), page);
+  wordsLabel->setBuddy(FKeywords);
+  column->addWidget(wordsLabel);
   column->addWidget(FKeywords, 2);
   column->addWidget(new QLabel(QStringLiteral("正規表現キーワード (上から順に適用):"), page));
   FPatterns = Table(page, "Patterns", {QStringLiteral("正規表現"), QStringLiteral("色"), QStringLiteral("大小区別"), QStringLiteral("単語")});

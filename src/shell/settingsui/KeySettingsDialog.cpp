@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -43,7 +44,18 @@ TKeySettingsDialog::TKeySettingsDialog(TQarvinMainForm& form, QWidget* parent) :
   FCategory->addItem(QStringLiteral("すべてのコマンド"));
   for (const TCommandInfo& c : CommandList())
     if (FCategory->findText(Q(c.Category)) < 0) FCategory->addItem(Q(c.Category));
-  column->addWidget(FCategory);
+  auto* filterRow = new QHBoxLayout;
+  FFilter = new QLineEdit(this);
+  FFilter->setObjectName(QStringLiteral("Filter"));
+  FFilter->setPlaceholderText(QStringLiteral("コマンド名の一部 (FileNew、新規など)"));
+  auto* filterLabel = new QLabel(QStringLiteral("検索(&S):"), this);
+  filterLabel->setBuddy(FFilter);
+  filterRow->addWidget(FCategory);
+  filterRow->addWidget(filterLabel);
+  filterRow->addWidget(FFilter, 1);
+  column->addLayout(filterRow);
+  auto* listLabel = new QLabel(QStringLiteral("コマンド(&L):"), this);
+  column->addWidget(listLabel);
   FCommands = new QTableWidget(0, 2, this);
   FCommands->setObjectName(QStringLiteral("Commands"));
   FCommands->setHorizontalHeaderLabels({QStringLiteral("コマンド"), QStringLiteral("キー")});
@@ -52,17 +64,20 @@ TKeySettingsDialog::TKeySettingsDialog(TQarvinMainForm& form, QWidget* parent) :
   FCommands->setSelectionBehavior(QAbstractItemView::SelectRows);
   FCommands->setSelectionMode(QAbstractItemView::SingleSelection);
   FCommands->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  listLabel->setBuddy(FCommands);
   column->addWidget(FCommands, 1);
 
   auto* row = new QHBoxLayout;
-  row->addWidget(new QLabel(QStringLiteral("新しいキー:"), this));
+  auto* keyLabel = new QLabel(QStringLiteral("新しいキー(&K):"), this);
+  row->addWidget(keyLabel);
   FKeyEdit = new TKeyEdit(this);
+  keyLabel->setBuddy(FKeyEdit);
   FKeyEdit->setObjectName(QStringLiteral("KeyEdit"));
   row->addWidget(FKeyEdit, 1);
-  auto* assign = new QPushButton(QStringLiteral("割り当て"), this);
+  auto* assign = new QPushButton(QStringLiteral("割り当て(&A)"), this);
   assign->setObjectName(QStringLiteral("Assign"));
   row->addWidget(assign);
-  auto* clear = new QPushButton(QStringLiteral("解除"), this);
+  auto* clear = new QPushButton(QStringLiteral("解除(&R)"), this);
   clear->setObjectName(QStringLiteral("Clear"));
   row->addWidget(clear);
   column->addLayout(row);
@@ -72,6 +87,8 @@ TKeySettingsDialog::TKeySettingsDialog(TQarvinMainForm& form, QWidget* parent) :
   FConflict->setStyleSheet(QStringLiteral("color: #b00000"));
   column->addWidget(FConflict);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK(&O)"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
   connect(buttons, &QDialogButtonBox::accepted, this, [this] {
     if (Validate()) accept();
   });
@@ -79,12 +96,20 @@ TKeySettingsDialog::TKeySettingsDialog(TQarvinMainForm& form, QWidget* parent) :
   column->addWidget(buttons);
 
   connect(FCategory, &QComboBox::currentIndexChanged, this, [this] { FillCommands(); });
+  connect(FFilter, &QLineEdit::textChanged, this, [this] {
+    FillCommands();
+    if (FCommands->rowCount() > 0) FCommands->setCurrentCell(0, 0);
+  });
   connect(FCommands, &QTableWidget::currentCellChanged, this, [this](int r) {
     if (r < 0) return;
     FKeyEdit->SetKey(KeyOf(FCommands->item(r, 0)->data(Qt::UserRole).toString().toStdString()));
     ShowConflicts();
   });
-  FKeyEdit->OnChanged = [this] { ShowConflicts(); };
+  // One key is taken; the focus moves on so that Enter or Space assigns it.
+  FKeyEdit->OnChanged = [this, assign] {
+    ShowConflicts();
+    assign->setFocus();
+  };
   connect(assign, &QPushButton::clicked, this, [this] { AssignKey(FKeyEdit->Key()); });
   connect(clear, &QPushButton::clicked, this, [this] {
     FKeyEdit->SetKey(0);
@@ -112,6 +137,10 @@ void TKeySettingsDialog::FillCommands() {
   FCommands->setRowCount(0);
   for (const TCommandInfo& c : CommandList()) {
     if (!category.isEmpty() && Q(c.Category) != category) continue;
+    const QString filter = FFilter->text().trimmed();
+    if (!filter.isEmpty() && !CommandLabel(c).contains(filter, Qt::CaseInsensitive) &&
+        !QString::fromLatin1(c.Name.data(), static_cast<qsizetype>(c.Name.size())).contains(filter, Qt::CaseInsensitive))
+      continue;
     const int r = FCommands->rowCount();
     FCommands->insertRow(r);
     auto* name = new QTableWidgetItem(CommandLabel(c));
@@ -132,6 +161,7 @@ void TKeySettingsDialog::FillCommands() {
 
 void TKeySettingsDialog::SelectCommand(std::string_view name) {
   FCategory->setCurrentIndex(0);
+  FFilter->clear();
   for (int r = 0; r < FCommands->rowCount(); ++r) {
     if (FCommands->item(r, 0)->data(Qt::UserRole).toString().toStdString() == name) {
       FCommands->setCurrentCell(r, 0);

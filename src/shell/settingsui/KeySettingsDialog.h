@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QTableWidget;
 
 namespace qarvin {
@@ -39,6 +40,7 @@ class TKeySettingsDialog : public QDialog {
   std::map<std::string, int32_t> FKeys;  // command name -> key
   std::vector<TKeyHolder> FOthers;       // macros, tools, fixed forms and help entries
   QComboBox* FCategory = nullptr;
+  QLineEdit* FFilter = nullptr;
   QTableWidget* FCommands = nullptr;
   TKeyEdit* FKeyEdit = nullptr;
   QLabel* FConflict = nullptr;

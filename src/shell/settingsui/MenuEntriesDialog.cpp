@@ -81,6 +81,8 @@ TMenuEntriesDialog::TMenuEntriesDialog(const QString& title, std::vector<TList> 
   grid->addWidget(FEntries, 2, 2, 6, 1);
 
   auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  box->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK(&O)"));
+  box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
   connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
   grid->addWidget(box, 8, 0, 1, 3);
