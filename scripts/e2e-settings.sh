@@ -32,7 +32,8 @@ differs() {
 }
 
 # A first run makes the data folder; the settings dialogs get keys there: Ctrl+F12 file types,
-# Ctrl+F11 keys, Ctrl+F10 common settings.
+# Ctrl+F11 keys, Ctrl+F10 common settings, Ctrl+F9 .. Ctrl+F4 tools, fixed forms, help entries, the
+# file toolbar, the editor popups and the tab popup.
 start "$work/d0"
 win=$(window " - Qarvin")
 xdotool key ctrl+q
@@ -40,7 +41,7 @@ wait_exit
 data="$XDG_DATA_HOME/Qarvin v3"
 settings="$data/XML/Setting.xml"
 [ -f "$settings" ] || fail "the first run made no settings file"
-sed -i 's|</Keys>|<TypeSet Key="16507"/><KeySet Key="16506"/><CommonSet Key="16505"/></Keys>|' "$settings"
+sed -i 's|</Keys>|<TypeSet Key="16507"/><KeySet Key="16506"/><CommonSet Key="16505"/><ToolSet Key="16504"/><FixedFormSet Key="16503"/><HelpSet Key="16502"/><FileToolBarSet Key="16501"/><PopupSet Key="16500"/><TabPopupSet Key="16499"/></Keys>|' "$settings"
 
 # 1. A C++ file, its digits and a word that is no keyword yet.
 mkdir -p "$work/d1"
@@ -107,6 +108,7 @@ sleep 0.3
 shot e2e-settings/key-dialog.png
 xdotool key alt+o
 no_window "ショートカットキーの設定"
+for _ in $(seq 50); do grep -q '<CopyDoc Key="8314"' "$settings" && break; sleep 0.1; done
 grep -q '<CopyDoc Key="8314"' "$settings" || fail "the key is not in the settings file after OK"
 win=$(window "a.cpp - Qarvin")
 xdotool key shift+F11
@@ -148,6 +150,22 @@ xdotool key Escape
 no_window "共通設定"
 cmp -s "$settings" "$work/settings-before-clash.xml" || fail "Cancel in the common settings changed the settings file"
 echo "e2e-settings: Cancel in the common settings left the settings file byte for byte"
+
+# The list editors: each shown (and kept as a screenshot), each cancelled without a trace on disk.
+for pair in "F9:ツールの設定:tools" "F8:定型文の設定:fixed-forms" "F7:ヘルプの設定:helps" \
+            "F6:ファイルツールバーの設定:file-toolbar" "F5:ポップアップメニューの設定:popups" \
+            "F4:タブのポップアップメニューの設定:tab-popup"; do
+  IFS=: read -r key name file <<<"$pair"
+  win=$(window " - Qarvin")
+  xdotool key "ctrl+$key"
+  dlg=$(window "$name")
+  sleep 0.3
+  shot "e2e-settings/$file-dialog.png"
+  xdotool key Escape
+  no_window "$name"
+done
+cmp -s "$settings" "$work/settings-before-clash.xml" || fail "a cancelled list editor changed the settings file"
+echo "e2e-settings: the tool, fixed-form, help, toolbar and popup editors opened and cancelled cleanly"
 win=$(window " - Qarvin")
 xdotool key ctrl+q
 wait_exit
