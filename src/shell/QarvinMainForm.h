@@ -123,6 +123,9 @@ class TQarvinMainForm : public QMainWindow {
   // menus are refilled.
   void ReplaceFileTypes(const TFoundList& edited);
 
+  // The fixed-form entries of the settings in their menu.
+  void FillFixedFormMenu();
+
   // The status bar's items, by their names ("ItemNum", "ItemCode", ...).
   QWidget* StatusItem(const char* name) const;
   void UpdateStatus();
@@ -163,7 +166,6 @@ class TQarvinMainForm : public QMainWindow {
   void AddPlaceholders();
   void BuildShellCommands();
   void BuildEditCommands();
-  void FillFixedFormMenu();
   void GoToLineDialog();
   void DeleteEmptyLinesDialog();
   void ShowFileProperty();

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -159,6 +160,13 @@ TEST_F(KeyAndListDialogs, ToolsFixedFormsAndHelpsAreEditedAndTested) {
   ASSERT_FALSE(forms.empty());
   EXPECT_EQ(forms.back().Name, u"sig");
   EXPECT_EQ(forms.back().Key, 0);
+  // The menu shows the new entry at once, and each entry once.
+  auto* menu = Form().findChild<QMenu*>(QStringLiteral("MenuFixedForm"));
+  ASSERT_TRUE(menu);
+  Run<TEntryListDialog>("ActFixedFormSet", [](TEntryListDialog&) { return true; });
+  int sig = 0;
+  for (QAction* a : menu->actions()) sig += a->text() == QStringLiteral("sig");
+  EXPECT_EQ(sig, 1);
 }
 
 }  // namespace

@@ -119,7 +119,9 @@ void InstallSettingsDialogs(TQarvinMainForm& form) {
 
   auto entries = [f](TEntryListDialog::TKind kind) {
     TEntryListDialog dialog(*f, kind, f);
-    if (RunSettingsDialog(*f, dialog) && dialog.Validate()) dialog.Apply();
+    if (!RunSettingsDialog(*f, dialog) || !dialog.Validate()) return;
+    dialog.Apply();
+    if (kind == TEntryListDialog::TKind::FixedForms) f->FillFixedFormMenu();
   };
   form.AddCommand("ActToolSet", [entries] { entries(TEntryListDialog::TKind::Tools); });
   form.AddCommand("ActFixedFormSet", [entries] { entries(TEntryListDialog::TKind::FixedForms); });
