@@ -287,10 +287,13 @@ void TQarvinMainForm::BuildEditCommands() {
   AddCommand("ActStrFindPrev", [fixedString] { fixedString(false); });
 }
 
-// The fixed-form entries of the settings, each inserting its text at the caret.
+// The fixed-form entries of the settings, each inserting its text at the caret. Filling again (after
+// the fixed-form dialog) replaces the entries made before; the commands' own actions stay.
 void TQarvinMainForm::FillFixedFormMenu() {
   QMenu* menu = findChild<QMenu*>(QStringLiteral("MenuFixedForm"));
   if (!menu || !FSettings.Active()) return;
+  for (QAction* a : menu->actions())
+    if (a->parent() == menu && !a->isSeparator()) delete a;
   QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
   for (const TFixedFormEntry& entry : TSettings::ReadFixedForms(FSettings)) {
     auto* a = new QAction(Q(entry.Name), menu);

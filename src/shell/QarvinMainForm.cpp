@@ -362,7 +362,10 @@ void TQarvinMainForm::BuildCommands() {
 }
 
 void TQarvinMainForm::ApplyKeys() {
-  // Keys come from the settings only; a command not built yet keeps its key for later.
+  // Keys come from the settings only; a command not built yet keeps its key for later. Applying
+  // again (after the key dialog) starts from no keys at all.
+  FNextDocKey = FPrevDocKey = 0;
+  for (auto& [name, action] : FActions) action->setShortcuts({});
   if (!FSettings.Active()) return;
   std::vector<TKeyEntry> keys;
   try {
@@ -755,7 +758,16 @@ void TQarvinMainForm::BuildStatusBar() {
     a->setData(rc);
     connect(a, &QAction::triggered, this, [this, rc] { ChangeFormat([rc](TExChildForm& doc) { doc.RetCode = rc; }); });
   }
-  QMenu* types = menuItem("ItemType");
+  menuItem("ItemType");
+  FillStatusTypeMenu();
+  for (const char* n : {"ItemModified", "ItemLocked", "ItemEdit"}) item(n, true);
+}
+
+void TQarvinMainForm::FillStatusTypeMenu() {
+  auto* button = qobject_cast<QToolButton*>(StatusItem("ItemType"));
+  if (!button || !button->menu()) return;
+  QMenu* types = button->menu();
+  types->clear();
   for (size_t i = 0; i < FFoundList.ProfileCount(); ++i) {
     const TFoundation* type = FFoundList.Profile(i);
     if (type->Options.Extensions.empty()) continue;
@@ -768,7 +780,6 @@ void TQarvinMainForm::BuildStatusBar() {
       UpdateStatus();
     });
   }
-  for (const char* n : {"ItemModified", "ItemLocked", "ItemEdit"}) item(n, true);
 }
 
 QWidget* TQarvinMainForm::StatusItem(const char* name) const {

@@ -117,6 +117,16 @@ class TQarvinMainForm : public QMainWindow {
   void UpdateActions();
   void UpdateChecks();
 
+  // The shortcut keys of the settings, applied anew to every command (after the key dialog).
+  void ApplyKeys();
+  // Replaces the file types by an edited list (the type dialog's OK): every open document is bound to
+  // the new type of its type's name (the default type when it is gone) and repainted, and the type
+  // menus are refilled.
+  void ReplaceFileTypes(const TFoundList& edited);
+
+  // The fixed-form entries of the settings in their menu.
+  void FillFixedFormMenu();
+
   // The status bar's items, by their names ("ItemNum", "ItemCode", ...).
   QWidget* StatusItem(const char* name) const;
   void UpdateStatus();
@@ -169,7 +179,6 @@ class TQarvinMainForm : public QMainWindow {
   void AddPlaceholders();
   void BuildShellCommands();
   void BuildEditCommands();
-  void FillFixedFormMenu();
   void GoToLineDialog();
   void DeleteEmptyLinesDialog();
   void ShowFileProperty();
@@ -178,10 +187,10 @@ class TQarvinMainForm : public QMainWindow {
   void FillFontMenu();
   void BuildMenus();
   void FillTypeMenus();
+  void FillStatusTypeMenu();
   void FillHistoryMenu();
   void OpenFromHistory(const std::u16string& path);
   void BuildToolBars();
-  void ApplyKeys();
   void BuildStatusBar();
   void DocumentChanged();
   void ConnectEditor(TExChildForm* doc);
