@@ -124,7 +124,9 @@ TEST_F(KeyAndListDialogs, PopupsAreEditedEachInTurnAndCancelKeepsThem) {
 TEST_F(KeyAndListDialogs, ToolsFixedFormsAndHelpsAreEditedAndTested) {
   Form();
   QString ran;
-  Run<TEntryListDialog>("ActToolSet", [&ran](TEntryListDialog& d) {
+  {
+    // ActToolSet belongs to the tools' own dialog; this editor is the stand-in without them.
+    TEntryListDialog d(Form(), TEntryListDialog::TKind::Tools, &Form());
     d.RunHook = [&ran](const QString& program, const QStringList& args, const QString& dir) {
       ran = program + QLatin1Char(' ') + args.join(QLatin1Char(',')) + QLatin1Char(' ') + dir;
     };
@@ -135,8 +137,9 @@ TEST_F(KeyAndListDialogs, ToolsFixedFormsAndHelpsAreEditedAndTested) {
     d.findChild<QLineEdit*>(QStringLiteral("WorkDir"))->setText(QStringLiteral("/tmp"));
     QTest::keyClick(d.findChild<TKeyEdit*>(QStringLiteral("Key")), Qt::Key_F5, Qt::ControlModifier);
     d.findChild<QPushButton*>(QStringLiteral("TestRun"))->click();
-    return true;
-  });
+    ASSERT_TRUE(d.Validate());
+    d.Apply();
+  }
   EXPECT_EQ(ran, QStringLiteral("/usr/bin/wc -l,a b /tmp"));
   const std::vector<TToolEntry> tools = TSettings::ReadTools(Form().Settings());
   ASSERT_FALSE(tools.empty());

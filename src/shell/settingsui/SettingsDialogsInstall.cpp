@@ -123,7 +123,10 @@ void InstallSettingsDialogs(TQarvinMainForm& form) {
     dialog.Apply();
     if (kind == TEntryListDialog::TKind::FixedForms) f->FillFixedFormMenu();
   };
-  form.AddCommand("ActToolSet", [entries] { entries(TEntryListDialog::TKind::Tools); });
+  // The tools' own dialog, when the tools are installed, also keeps their menu; this list editor
+  // stands in without them.
+  if (!form.HasCommand("ActToolSet"))
+    form.AddCommand("ActToolSet", [entries] { entries(TEntryListDialog::TKind::Tools); });
   form.AddCommand("ActFixedFormSet", [entries] { entries(TEntryListDialog::TKind::FixedForms); });
   form.AddCommand("ActHelpSet", [entries] { entries(TEntryListDialog::TKind::Helps); });
 }
