@@ -82,8 +82,9 @@ const char* kPopupNames[3] = {"Default", "Shift", "Ctrl"};
 
 }  // namespace
 
-TSettingsError::TSettingsError(std::u16string message, std::u16string heading)
-    : std::runtime_error(EncodeUtf8(message)), FMessage(std::move(message)), FHeading(std::move(heading)) {}
+TSettingsError::TSettingsError(std::u16string message, std::u16string heading, std::u16string reason)
+    : std::runtime_error(EncodeUtf8(message)), FMessage(std::move(message)), FHeading(std::move(heading)),
+      FReason(std::move(reason)) {}
 
 // ---- Document -----------------------------------------------------------------------------------
 
@@ -136,11 +137,12 @@ void TSettingsDocument::SaveToFile(const std::string& path) {
   const std::string bytes = SaveToBytes();
   if (FStatus == TSettingsLoad::Unreadable) {
     // The file we could not read may still be the user's only copy of their settings.
-    std::string old;
-    if (ReadWholeFile(path, old, SIZE_MAX) && !WriteFileAtomically(path + ".broken", old))
-      throw TSettingsError(u"データ保存エラー.");
+    std::string old, error;
+    if (ReadWholeFile(path, old, SIZE_MAX) && !WriteFileAtomically(path + ".broken", old, &error))
+      throw TSettingsError(u"データ保存エラー.", {}, DecodeUtf8(error));
   }
-  if (!WriteFileAtomically(path, bytes)) throw TSettingsError(u"データ保存エラー.");
+  std::string error;
+  if (!WriteFileAtomically(path, bytes, &error)) throw TSettingsError(u"データ保存エラー.", {}, DecodeUtf8(error));
   FStatus = TSettingsLoad::Loaded;
 }
 

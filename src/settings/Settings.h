@@ -19,13 +19,16 @@ namespace qarvin {
 // A failure meant for the user; Message is the text the message box shows.
 class TSettingsError : public std::runtime_error {
  public:
-  explicit TSettingsError(std::u16string message, std::u16string heading = {});
+  explicit TSettingsError(std::u16string message, std::u16string heading = {}, std::u16string reason = {});
   const std::u16string& Message() const { return FMessage; }
   const std::u16string& Heading() const { return FHeading; }
+  // Why a write failed, in the system's words ("No space left on device"), or empty.
+  const std::u16string& Reason() const { return FReason; }
 
  private:
   std::u16string FMessage;
   std::u16string FHeading;
+  std::u16string FReason;
 };
 
 enum class TSettingsLoad { Missing, Loaded, Unreadable };

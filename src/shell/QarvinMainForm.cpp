@@ -225,9 +225,10 @@ bool TQarvinMainForm::WriteSettings() {
     TSettings::SaveSettings(FSettings, FFolders.SettingsFile, state);
     return true;
   } catch (const TSettingsError& e) {
-    WideMessageDlg(U16(QString::fromStdString(FFolders.SettingsFile)) +
-                       u"\r\n設定ファイルを書き込めませんでした。変更した設定は保存されません。",
-                   e.Message(), u"Qarvin v3", 0, 0, 255, TMsgDlgButtons::Ok, TMsgDlgType::Error);
+    std::u16string message = U16(QString::fromStdString(FFolders.SettingsFile)) +
+                              u"\r\n設定ファイルを書き込めませんでした。変更した設定は保存されません。";
+    if (!e.Reason().empty()) message += u"\r\n" + e.Reason();
+    WideMessageDlg(message, e.Message(), u"Qarvin v3", 0, 0, 255, TMsgDlgButtons::Ok, TMsgDlgType::Error);
     return false;
   }
 }

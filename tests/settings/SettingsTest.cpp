@@ -112,6 +112,8 @@ TEST(SettingsDocument, SaveKeepsAnUnreadableFileAsideAndReportsFailure) {
     FAIL() << "saving into a missing folder must fail";
   } catch (const TSettingsError& e) {
     EXPECT_EQ(e.Message(), u"データ保存エラー.");
+    // The system's reason goes with it, so that the user knows what to mend.
+    EXPECT_NE(e.Reason().find(u"No such file or directory"), std::u16string::npos);
   }
 }
 

@@ -340,6 +340,7 @@ TEST_F(MainFormTest, ASettingsFileThatCannotBeWrittenIsReportedAndClosingGoesOn)
   ASSERT_EQ(FDialogs.Asked().size(), 1u);
   EXPECT_EQ(FDialogs.Asked()[0].Type, TMsgDlgType::Error);
   EXPECT_NE(FDialogs.Asked()[0].Message.find(u"設定ファイルを書き込めませんでした。"), std::u16string::npos);
+  EXPECT_NE(FDialogs.Asked()[0].Message.find(u"Not a directory"), std::u16string::npos);
 }
 
 TEST_F(MainFormTest, SettingsAreWrittenAtClose) {
