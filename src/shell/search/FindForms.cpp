@@ -260,26 +260,25 @@ void TSearchForm::Finish() {
   FFinished = true;
   TSettingsDocument& settings = FUi.Form().Settings();
   if (settings.Active()) {
-    if (FReplace) {
-      TReplaceOptions o;
+    // The boxes both dialogs have; the replace dialog adds its confirm box.
+    auto shared = [this](auto& o) {
       o.MatchCase = MatchCase->isChecked();
       o.WholeWord = WholeWord->isChecked();
       o.Regexp = Regexp->isChecked();
       o.EscSeq = EscSeq->isChecked();
       o.Highlight = Highlight->isChecked();
-      o.Confirm = Confirm->isChecked();
       o.AutoClose = AutoClose->isChecked();
+    };
+    if (FReplace) {
+      TReplaceOptions o;
+      shared(o);
+      o.Confirm = Confirm->isChecked();
       TSettings::WriteReplaceOptions(settings, o);
       TSettings::WriteSearchHistory(settings, "Replace", "FindHis", TSearchUi::ComboItems(FindBox));
       TSettings::WriteSearchHistory(settings, "Replace", "ReplaceHis", TSearchUi::ComboItems(ReplaceBox));
     } else {
       TFindOptions o;
-      o.MatchCase = MatchCase->isChecked();
-      o.WholeWord = WholeWord->isChecked();
-      o.Regexp = Regexp->isChecked();
-      o.EscSeq = EscSeq->isChecked();
-      o.Highlight = Highlight->isChecked();
-      o.AutoClose = AutoClose->isChecked();
+      shared(o);
       TSettings::WriteFindOptions(settings, o);
       TSettings::WriteSearchHistory(settings, "Find", "Histories", TSearchUi::ComboItems(FindBox));
     }
