@@ -107,13 +107,7 @@ TCommonSettingsDialog::TCommonSettingsDialog(TQarvinMainForm& form, QWidget* par
   FPages->addTab(TreePage(), QStringLiteral("ツリー"));
   FPages->addTab(DataPage(), QStringLiteral("データフォルダ"));
   column->addWidget(FPages);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK(&O)"));
-  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-    if (Validate()) accept();
-  });
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = OkCancelButtons(*this, [this] { return Validate(); });
   column->addWidget(buttons);
 }
 

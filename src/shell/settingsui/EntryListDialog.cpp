@@ -148,13 +148,7 @@ TEntryListDialog::TEntryListDialog(TQarvinMainForm& form, TKind kind, QWidget* p
     key([this](int i) -> int32_t& { return Helps[static_cast<size_t>(i)].Key; });
   }
   right->addStretch();
-  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  box->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK(&O)"));
-  box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
-  connect(box, &QDialogButtonBox::accepted, this, [this] {
-    if (Validate()) accept();
-  });
-  connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* box = OkCancelButtons(*this, [this] { return Validate(); });
   right->addWidget(box);
   row->addLayout(right, 2);
   connect(FList, &QListWidget::currentRowChanged, this, [this](int r) {

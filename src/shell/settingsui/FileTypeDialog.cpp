@@ -197,13 +197,7 @@ TFileTypeDialog::TFileTypeDialog(TQarvinMainForm& form, QWidget* parent) : QDial
   right->addWidget(FPreview, 2);
   split->addLayout(right, 1);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK(&O)"));
-  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-    if (Validate()) accept();
-  });
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = OkCancelButtons(*this, [this] { return Validate(); });
   column->addWidget(buttons);
 
   AskName = [this](const QString& title, QString& name) {

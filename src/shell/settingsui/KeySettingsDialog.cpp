@@ -86,13 +86,7 @@ TKeySettingsDialog::TKeySettingsDialog(TQarvinMainForm& form, QWidget* parent) :
   FConflict->setWordWrap(true);
   FConflict->setStyleSheet(QStringLiteral("color: #b00000"));
   column->addWidget(FConflict);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK(&O)"));
-  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-    if (Validate()) accept();
-  });
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = OkCancelButtons(*this, [this] { return Validate(); });
   column->addWidget(buttons);
 
   connect(FCategory, &QComboBox::currentIndexChanged, this, [this] { FillCommands(); });

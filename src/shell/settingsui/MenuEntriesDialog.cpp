@@ -80,11 +80,7 @@ TMenuEntriesDialog::TMenuEntriesDialog(const QString& title, std::vector<TList> 
   FEntries->setDefaultDropAction(Qt::MoveAction);
   grid->addWidget(FEntries, 2, 2, 6, 1);
 
-  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  box->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK(&O)"));
-  box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
-  connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* box = OkCancelButtons(*this);
   grid->addWidget(box, 8, 0, 1, 3);
 
   connect(FCategory, &QComboBox::currentIndexChanged, this, [this] { FillCommands(); });

@@ -1,5 +1,8 @@
 #include "shell/settingsui/SettingsUi.h"
 
+#include <QDialogButtonBox>
+#include <QPushButton>
+
 #include <QColorDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -14,6 +17,17 @@
 #include "syntax/WordTables.h"
 
 namespace qarvin {
+
+QDialogButtonBox* OkCancelButtons(QDialog& dialog, std::function<bool()> validate) {
+  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  box->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK(&O)"));
+  box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+  QObject::connect(box, &QDialogButtonBox::accepted, &dialog, [&dialog, validate] {
+    if (!validate || validate()) dialog.accept();
+  });
+  QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  return box;
+}
 
 bool RunSettingsDialog(TQarvinMainForm& form, QDialog& dialog) {
   if (form.DialogShown) return form.DialogShown(dialog);

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+class QDialogButtonBox;
+
 namespace qarvin {
 
 class TQarvinMainForm;
@@ -22,6 +24,8 @@ inline std::u16string U16(const QString& s) { return s.toStdU16String(); }
 
 // Runs a dialog through the main form's test hook when it is set, else modally. True = OK.
 bool RunSettingsDialog(TQarvinMainForm& form, QDialog& dialog);
+// The OK and Cancel buttons of a settings dialog; OK closes it only when Validate (if given) agrees.
+QDialogButtonBox* OkCancelButtons(QDialog& dialog, std::function<bool()> validate = {});
 // Writes the settings file now; a failure is shown with its reason and false returned.
 bool StoreSettings(TQarvinMainForm& form);
 // A refusal shown in the dialog's place (the one message box, answerable in tests).
