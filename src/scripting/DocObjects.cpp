@@ -3,10 +3,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QLocale>
 #include <algorithm>
 
 #include "editor/WideEditor.h"
+#include "encoding/CodePage.h"
 #include "encoding/TextFile.h"
+#include "search/Find.h"
+#include "search/OnigRegexp.h"
 #include "scripting/Messages.h"
 #include "scripting/ScriptHost.h"
 #include "shell/ExChildForm.h"
@@ -29,6 +33,8 @@ const TInterfaceInfo& Info(TScriptHost& host, const char* name) {
   return *info;
 }
 TVariant None() { return TVariant(); }
+// -1 and -2 ask for detection; any other value names the supported encoding it stands for.
+int32_t RequestedCodePage(int32_t value) { return value == -1 || value == -2 ? -1 : NormalizeCodePage(value); }
 
 }  // namespace
 
@@ -75,7 +81,7 @@ TQDocuments::TQDocuments(TScriptHost& host) : TScriptObject(Info(host, "IDocumen
     if (!QFileInfo(path).isFile()) throw TScriptError(a.Str(0) + scriptmsg::kFileNotFoundSuffix);
     TFileInfoRec rec;
     rec.Path = QFileInfo(path).absoluteFilePath().toStdU16String();
-    rec.CodePage = a.Int(1, -1) == -2 ? -1 : a.Int(1, -1);
+    rec.CodePage = RequestedCodePage(a.Int(1, -1));
     form.OpenFiles({rec});
     TExChildForm* doc = form.ActiveDocument();
     if (!doc || QFileInfo(doc->FileName) != QFileInfo(path)) throw TScriptError(scriptmsg::kCreateDocumentFailed);
@@ -83,9 +89,14 @@ TQDocuments::TQDocuments(TScriptHost& host) : TScriptObject(Info(host, "IDocumen
   }, 1);
 }
 
+TWideEditor& TQViewObject::View() const {
+  if (!FView) throw TScriptError(scriptmsg::kDocumentInvalid);
+  return *FView;
+}
+
 // ---------------------------------------------------------------- Document
 
-TQDocument::TQDocument(TScriptHost& host, TWideEditor* view) : TScriptObject(Info(host, "IDocument")), FHost(host), FView(view) {
+TQDocument::TQDocument(TScriptHost& host, TWideEditor* view) : TQViewObject(Info(host, "IDocument"), view) {
   TQarvinMainForm& form = host.Form();
   auto doc = [this, &form]() -> TExChildForm& {
     TWideEditor& v = View();
@@ -101,17 +112,19 @@ TQDocument::TQDocument(TScriptHost& host, TWideEditor* view) : TScriptObject(Inf
   };
   Property("FileName", [doc](const TArgs&) { TExChildForm& d = doc(); return TVariant(d.Untitled ? std::u16string() : U(d.FileName)); });
   Property("CodePage", [doc](const TArgs&) { return TVariant(doc().CodePage); }, [doc, &form](const TArgs& a) {
+    TExChildForm& d = doc();
     static const int supported[] = {866, 874, 932, 936, 949, 950, 1200, 1201, 1250, 1251, 1252, 1253, 1254, 1255,
                                     1256, 1257, 1258, 1361, 12000, 12001, 20936, 50220, 51932, 51949, 65000, 65001, 65002};
     if (std::find(std::begin(supported), std::end(supported), a.Int(0)) == std::end(supported))
       throw TScriptError(U(QString::number(a.Int(0))) + scriptmsg::kCodePageUnsupported);
-    doc().CodePage = a.Int(0);
+    d.CodePage = a.Int(0);
     form.UpdateStatus();
     return None();
   });
   Property("RetCode", [doc](const TArgs&) { return TVariant(doc().RetCode); }, [doc, &form](const TArgs& a) {
+    TExChildForm& d = doc();
     if (a.Int(0) < 0 || a.Int(0) > 2) throw TScriptError(scriptmsg::kBadRetCode);
-    doc().RetCode = a.Int(0);
+    d.RetCode = a.Int(0);
     form.UpdateStatus();
     return None();
   });
@@ -130,18 +143,26 @@ TQDocument::TQDocument(TScriptHost& host, TWideEditor* view) : TScriptObject(Inf
     if (form.Tabs().ActiveIndex() < 0) form.Tabs().SelectTab(0);
     return None();
   });
-  Property("Caret", [this, &host](const TArgs&) {
-    View();
-    if (!FCaret) FCaret = std::make_shared<TQCaret>(host, FView);
-    return TVariant(FCaret);
-  });
-  Property("Modified", [this](const TArgs&) { return TVariant(View().Modified()); }, [this](const TArgs& a) {
-    if (a.Bool(0)) throw TScriptError(scriptmsg::kModifiedTrue);
+  // Each sub-object once, for the same view.
+  auto sub = [this, &host]<class T>(std::shared_ptr<TScriptObject>& slot, T*) {
     TWideEditor& v = View();
+    if (!slot) slot = std::make_shared<T>(host, &v);
+    return TVariant(slot);
+  };
+  Property("Caret", [this, sub](const TArgs&) { return sub(FCaret, static_cast<TQCaret*>(nullptr)); });
+  Property("Search", [this, sub](const TArgs&) { return sub(FSearch, static_cast<TQSearch*>(nullptr)); });
+  Property("Marks", [this, sub](const TArgs&) { return sub(FMarks, static_cast<TQMarks*>(nullptr)); });
+  Property("Highlight", [this, sub](const TArgs&) { return sub(FHighlight, static_cast<TQHighlight*>(nullptr)); });
+  Property("Modified", [this](const TArgs&) { return TVariant(View().Modified()); }, [this](const TArgs& a) {
+    TWideEditor& v = View();
+    if (a.Bool(0)) throw TScriptError(scriptmsg::kModifiedTrue);
     if (v.Modified()) {
       v.Strings().SetSavePoint();
       v.ResetModified();
-      v.viewport()->update();
+      v.Strings().ClearChangeMarks();
+      // Both views of a split window show the change marks.
+      for (TWideEditor* e : {&v, v.LinkedTo(), v.LinkedFrom()})
+        if (e) e->viewport()->update();
     }
     return None();
   });
@@ -166,49 +187,46 @@ TQDocument::TQDocument(TScriptHost& host, TWideEditor* view) : TScriptObject(Inf
     return None();
   });
   Method("Repaint", [this](const TArgs&) { View().viewport()->update(); return None(); });
-  // The search, marks and highlight objects come with the rest of the document model.
-  Property("Search", [this](const TArgs&) { View(); return TVariant(TNull{}); });
-  Property("Marks", [this](const TArgs&) { View(); return TVariant(TNull{}); });
-  Property("Highlight", [this](const TArgs&) { View(); return TVariant(TNull{}); });
-}
-
-TWideEditor& TQDocument::View() const {
-  if (!FView) throw TScriptError(scriptmsg::kDocumentInvalid);
-  return *FView;
 }
 
 // ---------------------------------------------------------------- Caret
 
-TQCaret::TQCaret(TScriptHost& host, QPointer<TWideEditor> view) : TScriptObject(Info(host, "ICaret")), FHost(host), FView(view) {
+TQCaret::TQCaret(TScriptHost& host, TWideEditor* view) : TQViewObject(Info(host, "ICaret"), view) {
   auto model = [this]() -> TBaseStrings& { return View().Strings(); };
   auto lineIndex = [model](int line) {
     if (model().TextLength() == 0 || line < 0 || line >= model().LineCount()) throw TScriptError(scriptmsg::kDocIndexRange);
     return line;
   };
-  // Start and length of a line without its line break.
+  // Start and length of a line without its line break: two look-ups in the line index.
   auto lineRange = [model](int line) {
     TBaseStrings& m = model();
     const int start = m.RowOffset(m.LineToRow(line));
     const int last = m.LineLastRow(line);
-    return std::pair<int, int>(start, m.RowOffset(last) + m.RowLength(last) - start);
+    return std::pair<int, int>(start, m.RowOffset(last) + m.RowAttr(last)->Length - start);
   };
   auto rowText = [model](int row) {
     TBaseStrings& m = model();
     if (row < 0 || row >= m.RowCount()) return std::u16string();
-    return m.Copy(m.RowOffset(row), m.RowLength(row));
+    return m.Copy(m.RowOffset(row), m.RowAttr(row)->Length);
   };
   auto convert = [this](TConversion kind) {
     ConvertSelection(View().Strings(), kind);
     View().viewport()->update();
     return None();
   };
-  Property("SelStart", [this](const TArgs&) { return TVariant(View().SelStart()); },
+  // Start and length describe the selection whichever way it was made, so that writing back what was
+  // read selects the same text.
+  Property("SelStart", [model](const TArgs&) { return TVariant(std::min(model().AnchorPos(), model().CaretPos())); },
            [this](const TArgs& a) { View().SetSelStart(std::clamp(a.Int(0), 0, View().TextLength())); return None(); });
-  Property("SelLength", [this](const TArgs&) { return TVariant(View().SelLength()); },
-           [this](const TArgs& a) { View().SetSelLength(a.Int(0)); return None(); });
+  Property("SelLength", [model](const TArgs&) { return TVariant(model().SelLength()); }, [this, model](const TArgs& a) {
+    TWideEditor& v = View();
+    v.SetSelStart(std::min(model().AnchorPos(), model().CaretPos()));
+    v.SetSelLength(a.Int(0));
+    return None();
+  });
   Property("SelText", [this](const TArgs&) { return TVariant(View().SelText()); },
            [this](const TArgs& a) { View().SetSelText(a.Str(0)); return None(); });
-  Property("Selected", [this](const TArgs&) { return TVariant(View().SelLength() > 0); });
+  Property("Selected", [this](const TArgs&) { return TVariant(View().SelLength() != 0); });
   Property("BoxSelMode", [this](const TArgs&) { return TVariant(View().BoxSelMode()); },
            [this](const TArgs& a) { View().SetBoxSelMode(a.Bool(0)); return None(); });
   Property("Row", [model](const TArgs&) { return TVariant(model().AnchorPoint().Row); }, [this, model](const TArgs& a) {
@@ -218,14 +236,9 @@ TQCaret::TQCaret(TScriptHost& host, QPointer<TWideEditor> view) : TScriptObject(
       View().SetSelStart(0);
       return None();
     }
-    int count = 0;
-    for (int row = 0; row < m.RowCount(); ++row) {
-      if (m.RowAttr(row)->RowEnd != 1) ++count;
-      if (count == n - 1 && row + 1 < m.RowCount()) {
-        View().SetSelStart(m.RowOffset(row + 1));
-        break;
-      }
-    }
+    // Counting the rows that end a line until there are n - 1 of them lands on the first row of line
+    // n - 1: the line index gives it directly.
+    if (n - 1 < m.LineCount()) View().SetSelStart(m.RowOffset(m.LineToRow(n - 1)));
     return None();
   });
   Property("Line", [this](const TArgs&) { return TVariant(View().CaretLine()); }, [this, model](const TArgs& a) {
@@ -234,12 +247,19 @@ TQCaret::TQCaret(TScriptHost& host, QPointer<TWideEditor> view) : TScriptObject(
     if (line >= 0 && line < m.LineCount() && line != View().CaretLine()) View().SetSelStart(m.RowOffset(m.LineToRow(line)));
     return None();
   });
-  Property("Col", [model](const TArgs&) { return TVariant(model().CaretPoint().Col); }, [this, model](const TArgs& a) {
+  Property("Col", [model](const TArgs&) { return TVariant(model().CaretPoint().Col); }, [model](const TArgs& a) {
     TBaseStrings& m = model();
     if (a.Int(0) < 0) return None();
     const int row = m.CaretPoint().Row;
     const int len = m.RowLength(row);
-    View().SetSelStart(m.RowOffset(row) + std::min(a.Int(0), std::max(0, len - (a.Int(0) >= len && len > 0 ? 1 : 0))));
+    const int col = std::min(a.Int(0), std::max(0, len - (a.Int(0) >= len && len > 0 ? 1 : 0)));
+    // Placed by row and column: the start of a wrapped line's later row is the same offset as the end
+    // of the row above it, and an offset would put the caret there.
+    m.BeginUpdate();
+    m.SetAnchorPoint(col, row);
+    m.SetCaretPoint(col, row);
+    m.DirtySelection();
+    m.EndUpdate();
     return None();
   });
   Property("CanUndo", [this](const TArgs&) { return TVariant(View().CanUndo()); });
@@ -275,12 +295,12 @@ TQCaret::TQCaret(TScriptHost& host, QPointer<TWideEditor> view) : TScriptObject(
   Method("RowColToLineCol", [model](const TArgs& a) {
     TBaseStrings& m = model();
     const int row = a.Int(0), col = a.Int(1);
-    if (row < 0 || row >= m.RowCount() || col < 0 || col >= m.RowLength(row)) return TVariant(-1);
+    if (row < 0 || row >= m.RowCount() || col < 0 || col >= m.RowAttr(row)->Length) return TVariant(-1);
     return TVariant(col + m.RowOffset(row) - m.RowOffset(m.LineToRow(m.RowToLine(row))));
   });
   Method("InsertFromFile", [this](const TArgs& a) {
     TLoadRec rec;
-    rec.CodePage = a.Int(1, -1) == -2 ? -1 : a.Int(1, -1);
+    rec.CodePage = RequestedCodePage(a.Int(1, -1));
     if (!LoadTextFile(QString::fromStdU16String(a.Str(0)).toStdString(), rec, 0, RetCodeLf)) return TVariant(false);
     if (View().BoxSelMode()) View().SetSelTextBox(rec.Text);
     else View().SetSelText(rec.Text);
@@ -301,7 +321,7 @@ TQCaret::TQCaret(TScriptHost& host, QPointer<TWideEditor> view) : TScriptObject(
     const int row = a.Int(0, m.CaretPoint().Row);
     if (row < 0 || row >= m.RowCount()) return None();
     View().SetSelStart(m.RowOffset(row));
-    View().SetSelLength(m.RowLength(row));
+    View().SetSelLength(m.RowAttr(row)->Length);
     return None();
   }, 0);
   Method("DeleteLine", [this, model](const TArgs& a) {
@@ -324,7 +344,12 @@ TQCaret::TQCaret(TScriptHost& host, QPointer<TWideEditor> view) : TScriptObject(
   }, 0);
   Method("SelectWordFromCaret", [this](const TArgs&) { View().SelectWordFromCaret(); return None(); });
   Method("InsertDateTime", [this](const TArgs& a) {
-    const std::u16string text = FormatDateTime(a.Str(0), LocalNow());
+    // The editing commands' letters and names, with the minutes after an hour, the milliseconds and
+    // the locale's own morning and afternoon markers that scripts also have.
+    TDateNames names = TDateNames::Japanese();
+    names.AmText = U(QLocale::system().amText());
+    names.PmText = U(QLocale::system().pmText());
+    const std::u16string text = FormatDateTime(a.Str(0), LocalNow(), names, TDateRules{true, true});
     if (View().BoxSelMode()) View().SetSelTextBox(text);
     else View().SetSelText(text);
     return None();
@@ -400,9 +425,181 @@ TQCaret::TQCaret(TScriptHost& host, QPointer<TWideEditor> view) : TScriptObject(
   });
 }
 
-TWideEditor& TQCaret::View() const {
-  if (!FView) throw TScriptError(scriptmsg::kDocumentInvalid);
-  return *FView;
+// ---------------------------------------------------------------- Search
+
+TQSearch::TQSearch(TScriptHost& host, TWideEditor* view) : TQViewObject(Info(host, "ISearch"), view) {
+  auto flag = [this](const char* name, bool* field) {
+    Property(name, [this, field](const TArgs&) { View(); return TVariant(*field); },
+             [this, field](const TArgs& a) { View(); *field = a.Bool(0); return None(); });
+  };
+  flag("MatchCase", &FMatchCase);
+  flag("WholeWord", &FWholeWord);
+  flag("Regexp", &FRegexp);
+  flag("EscSeq", &FEscSeq);
+  flag("Highlight", &FHighlight);
+  flag("ZeroMatch", &FZeroMatch);
+  Property("MatchPos", [this](const TArgs&) { View(); return TVariant(FMatchPos); });
+  Property("MatchLen", [this](const TArgs&) { View(); return TVariant(FMatchLen); });
+  Method("Execute", [this](const TArgs& a) {
+    TBaseStrings& m = View().Strings();
+    if (a.Str(0).empty() || !Prepare(a.Str(0))) return TVariant(false);
+    // The text is searched where it lies: the buffer's gap moves out of the way once, nothing is copied.
+    const int len = m.TextLength();
+    const char16_t* text = m.CharPtr(0, len);
+    const int start = std::clamp(a.Int(1, 0), 0, len);
+    TMatch match;
+    const TSearchStatus status =
+        a.Bool(2, true) ? FPattern.FindForward(text, len, start, match) : FPattern.FindBackward(text, len, start, match);
+    if (status != TSearchStatus::Found) {
+      FMatchPos = FMatchLen = -1;
+      return TVariant(false);
+    }
+    FMatchPos = match.Pos;
+    FMatchLen = match.Len;
+    if (FRegexp) {
+      FGroups = {};
+      if (FPattern.Path() == TSearchPath::Regex) FPattern.Engine().GetGroups(FGroups);
+      else FGroups[0].assign(text + match.Pos, size_t(match.Len));
+    }
+    return TVariant(true);
+  }, 1);
+  Method("Replace", [this](const TArgs& a) {
+    TWideEditor& v = View();
+    const int length = a.Int(1);
+    v.SetSelStart(a.Int(0));
+    v.SetSelLength(length);
+    if (v.SelLength() != length) return None();
+    if (FRegexp) v.SetSelText(TOnigRegexp::ExpandReplace(a.Str(2), FGroups));
+    else if (FEscSeq) v.SetSelText(TOnigRegexp::Unescape(a.Str(2)));
+    else v.SetSelText(a.Str(2));
+    return None();
+  });
+  // One pass over the text and one change of the model, so one undo step: the replaced span is built
+  // beside the text and put in place once.
+  Method("ReplaceAll", [this](const TArgs& a) {
+    TBaseStrings& m = View().Strings();
+    if (a.Str(0).empty()) return TVariant(0);
+    if (!Prepare(a.Str(0))) return TVariant(-1);
+    FPattern.SetReplacement(a.Str(1, u""));
+    const int len = m.TextLength();
+    TReplacedSpan span;
+    const TSearchStatus status =
+        ReplaceAllInText(m.CharPtr(0, len), len, FPattern, span, nullptr, std::clamp(a.Int(2, 0), 0, len));
+    if (status == TSearchStatus::Error) return TVariant(-1);
+    if (status != TSearchStatus::Found) return TVariant(0);
+    m.BeginUpdate();
+    const bool replaced = m.ReplaceRange(span.Text, span.Start, span.End - span.Start);
+    m.EndUpdate();
+    return TVariant(replaced ? span.Count : 0);
+  }, 1);
+}
+
+bool TQSearch::Prepare(const std::u16string& findText) {
+  TSearchOptions options;
+  options.MatchCase = FMatchCase;
+  options.WholeWord = FWholeWord;
+  options.Regexp = FRegexp;
+  options.EscSeq = FEscSeq;
+  options.ZeroMatch = FZeroMatch;
+  const auto same = [](const TSearchOptions& x, const TSearchOptions& y) {
+    return x.MatchCase == y.MatchCase && x.WholeWord == y.WholeWord && x.Regexp == y.Regexp && x.EscSeq == y.EscSeq &&
+           x.ZeroMatch == y.ZeroMatch;
+  };
+  // A script that searches in a loop compiles its pattern once.
+  if (FCompiled && findText == FCompiledText && same(options, FCompiledOptions)) return true;
+  FCompiled = FPattern.Compile(findText, options);
+  FCompiledText = findText;
+  FCompiledOptions = options;
+  return FCompiled;
+}
+
+// ---------------------------------------------------------------- Marks
+
+TQMarks::TQMarks(TScriptHost& host, TWideEditor* view) : TQViewObject(Info(host, "IMarks"), view) {
+  auto lineStart = [](TBaseStrings& m, int line) { return m.RowOffset(m.LineToRow(line)); };
+  // The index of the mark at Pos (marks are ascending line starts), -1 when there is none.
+  auto find = [](const TBaseStrings& m, int pos) {
+    const std::vector<int>& marks = m.MarkList();
+    auto it = std::lower_bound(marks.begin(), marks.end(), pos);
+    return it != marks.end() && *it == pos ? int(it - marks.begin()) : -1;
+  };
+  auto moveTo = [this](int pos) {
+    TWideEditor& v = View();
+    v.SetSelStart(pos);
+    v.ScrollCaret();
+    return TVariant(true);
+  };
+  Property("Count", [this](const TArgs&) { return TVariant(View().MarkCount()); });
+  Method("Line", [this](const TArgs& a) {
+    TBaseStrings& m = View().Strings();
+    if (a.Int(0) < 0 || a.Int(0) >= m.MarkCount()) throw TScriptError(scriptmsg::kMarksIndex);
+    return TVariant(m.RowToLine(m.PosToPoint(m.Marks(a.Int(0))).Row));
+  });
+  Method("Add", [this, lineStart, find](const TArgs& a) {
+    TWideEditor& v = View();
+    TBaseStrings& m = v.Strings();
+    const int line = a.Int(0);
+    if (line < 0 || line >= m.LineCount()) return TVariant(false);
+    const int pos = lineStart(m, line);
+    if (find(m, pos) >= 0) return TVariant(false);
+    v.AddMark(pos);
+    return TVariant(true);
+  });
+  Method("Remove", [this, lineStart, find](const TArgs& a) {
+    TWideEditor& v = View();
+    TBaseStrings& m = v.Strings();
+    if (a.Int(0) < 0 || a.Int(0) >= m.LineCount()) return TVariant(false);
+    const int index = find(m, lineStart(m, a.Int(0)));
+    if (index < 0) return TVariant(false);
+    v.DeleteMark(index);
+    return TVariant(true);
+  });
+  Method("Clear", [this](const TArgs&) { View().Strings().ClearMarks(); return None(); });
+  Method("GotoNext", [this, moveTo](const TArgs&) {
+    TBaseStrings& m = View().Strings();
+    const std::vector<int>& marks = m.MarkList();
+    auto it = std::upper_bound(marks.begin(), marks.end(), m.RowOffset(m.CaretPoint().Row));
+    return it == marks.end() ? TVariant(false) : moveTo(*it);
+  });
+  Method("GoToPrev", [this, moveTo](const TArgs&) {
+    TBaseStrings& m = View().Strings();
+    const std::vector<int>& marks = m.MarkList();
+    auto it = std::lower_bound(marks.begin(), marks.end(), m.RowOffset(m.CaretPoint().Row));
+    return it == marks.begin() ? TVariant(false) : moveTo(*std::prev(it));
+  });
+  Method("MoveTo", [this, moveTo](const TArgs& a) {
+    TBaseStrings& m = View().Strings();
+    if (a.Int(0) < 0 || a.Int(0) >= m.MarkCount()) return TVariant(false);
+    return moveTo(m.Marks(a.Int(0)));
+  });
+}
+
+// ---------------------------------------------------------------- Highlight
+
+TQHighlight::TQHighlight(TScriptHost& host, TWideEditor* view) : TQViewObject(Info(host, "IHighlight"), view) {
+  auto flag = [this](const char* name, bool* field) {
+    Property(name, [this, field](const TArgs&) { View(); return TVariant(*field); },
+             [this, field](const TArgs& a) { View(); *field = a.Bool(0); return None(); });
+  };
+  flag("MatchCase", &FMatchCase);
+  flag("WholeWord", &FWholeWord);
+  flag("Regexp", &FRegexp);
+  flag("EscSeq", &FEscSeq);
+  flag("Bold", &FBold);
+  flag("Italic", &FItalic);
+  flag("Underline", &FUnderline);
+  Property("Color", [this](const TArgs&) { View(); return TVariant(FColor); },
+           [this](const TArgs& a) { View(); FColor = a.Int(0); return None(); });
+  Property("BkColor", [this](const TArgs&) { View(); return TVariant(FBkColor); },
+           [this](const TArgs& a) { View(); FBkColor = a.Int(0); return None(); });
+  Property("SearchText", [this](const TArgs&) { View(); return TVariant(FSearchText); },
+           [this](const TArgs& a) { View(); FSearchText = a.Str(0); return None(); });
+  Method("Update", [this](const TArgs&) {
+    const int flags = (FMatchCase ? 1 : 0) | (FWholeWord ? 2 : 0) | (FEscSeq ? 4 : 0) | (FRegexp ? 8 : 0);
+    const uint8_t style = uint8_t((FBold ? 1 : 0) | (FItalic ? 2 : 0) | (FUnderline ? 4 : 0));
+    View().SetScriptHighlight(FSearchText, flags, uint32_t(FColor), uint32_t(FBkColor), style);
+    return None();
+  });
 }
 
 }  // namespace qarvin
