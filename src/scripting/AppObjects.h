@@ -21,33 +21,6 @@ class TApp : public TScriptObject {
   std::shared_ptr<TScriptObject> FAction;  // one action object, re-bound by every Actions call
 };
 
-class TQDocuments : public TScriptObject {
- public:
-  explicit TQDocuments(TScriptHost& host);
-};
-
-// One view of a document; every member first checks that the view still exists.
-class TQDocument : public TScriptObject {
- public:
-  TQDocument(TScriptHost& host, TWideEditor* view);
-  TWideEditor& View() const;  // raises the invalid-object error when the view is gone
-
- private:
-  TScriptHost& FHost;
-  QPointer<TWideEditor> FView;
-  std::shared_ptr<TScriptObject> FCaret;
-};
-
-class TQCaret : public TScriptObject {
- public:
-  TQCaret(TScriptHost& host, QPointer<TWideEditor> view);
-
- private:
-  TWideEditor& View() const;
-  TScriptHost& FHost;
-  QPointer<TWideEditor> FView;
-};
-
 class TVclFactory : public TScriptObject {
  public:
   explicit TVclFactory(TScriptHost& host);

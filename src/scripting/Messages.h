@@ -45,5 +45,6 @@ inline constexpr char16_t kBadRetCode[] = u"不正な改行コードを設定し
 inline constexpr char16_t kTypeChangeSplit[] = u"画面分割時にファイルタイプの変更はできません。";
 inline constexpr char16_t kTypeIndexRange[] = u"ファイルタイプのインデックスが範囲を超えました。";
 inline constexpr char16_t kModifiedTrue[] = u"Modified プロパティに True を代入することはできません。";
+inline constexpr char16_t kMarksIndex[] = u"\"Marks\" オブジェクト ： マークがないかインデックスの範囲を超えました。";
 
 }  // namespace qarvin::scriptmsg

@@ -13,6 +13,7 @@
 #include "encoding/TextFile.h"
 #include "platform/WideMessageDlg.h"
 #include "scripting/AppObjects.h"
+#include "scripting/DocObjects.h"
 #include "scripting/Messages.h"
 #include "shell/ExChildForm.h"
 #include "shell/ExTabCtrl.h"

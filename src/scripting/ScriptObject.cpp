@@ -67,6 +67,8 @@ THResult TScriptObject::Invoke(int memberId, TCallKind kind, std::vector<TVarian
 
   for (size_t i = 0; i < args.size(); ++i) {
     const unsigned short type = i < m.ArgCount ? m.Args[i].Type : m.Type;
+    // A text that is a text already stays where it is: a whole document's text is not copied again.
+    if (type == stBstr && args[i].Kind() == TVariant::String) continue;
     TVariant converted;
     if (THResult hr = ChangeType(args[i], type, converted); hr != S_Ok) return hr;
     args[i] = std::move(converted);
@@ -78,6 +80,10 @@ THResult TScriptObject::Invoke(int memberId, TCallKind kind, std::vector<TVarian
     TVariant value = handler(TArgs(args));
     if (put || m.Type == stNone) {
       result = TVariant();
+      return S_Ok;
+    }
+    if ((m.Type == stBstr && value.Kind() == TVariant::String) || m.Type == stVariant) {
+      result = std::move(value);
       return S_Ok;
     }
     if (THResult hr = ChangeType(value, m.Type, result); hr != S_Ok) return hr;

@@ -39,7 +39,7 @@ int LeftContextLength(const TSearchPattern& Pattern) {
 }  // namespace
 
 TSearchStatus ReplaceAllInText(const char16_t* Text, int Length, TSearchPattern& Pattern, TReplacedSpan& Span,
-                               std::vector<TReplacedSpan::TEdit>* Edits) {
+                               std::vector<TReplacedSpan::TEdit>* Edits, int From) {
   Span = {};
   const int k = LeftContextLength(Pattern);
   // With context, the search runs over a working copy in which the replaced text to the left of the search
@@ -50,7 +50,7 @@ TSearchStatus ReplaceAllInText(const char16_t* Text, int Length, TSearchPattern&
     std::memcpy(work.data() + k, Text, sizeof(char16_t) * static_cast<size_t>(Length));
   }
   std::u16string& out = Span.Text;
-  int a = 0;       // the unchanged rest of the text starts here
+  int a = std::clamp(From, 0, Length);  // the unchanged rest of the text starts here
   int first = -1;  // the first change: out holds the new text from here on
   int lastEnd = 0;
   size_t lastOut = 0;

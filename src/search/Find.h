@@ -37,9 +37,10 @@ struct TReplacedSpan {
 // text: the search goes on behind each inserted replacement (one unit further after an empty match),
 // and what it sees to its left (look-behind, "^", "\b", whole words) is the replaced text. Found when
 // something was replaced; NotFound with Count 0; Error or Cancelled leave Span to be thrown away.
-// Edits, when given, receives every replacement in order.
+// Edits, when given, receives every replacement in order. The search starts at From; the text before
+// it is left alone but still seen as context.
 TSearchStatus ReplaceAllInText(const char16_t* Text, int Length, TSearchPattern& Pattern, TReplacedSpan& Span,
-                               std::vector<TReplacedSpan::TEdit>* Edits = nullptr);
+                               std::vector<TReplacedSpan::TEdit>* Edits = nullptr, int From = 0);
 
 struct TReplaceAllResult {
   TSearchStatus Status = TSearchStatus::NotFound;

@@ -251,7 +251,10 @@ void TOnigRegexp::GetGroups(TOnigSubMatchArray& Groups) const {
   for (int i = 0; i < 10; ++i) Groups[static_cast<size_t>(i)] = Group(i);
 }
 
-std::u16string TOnigRegexp::ExpandReplace(const std::u16string& Template) const {
+namespace {
+
+template <class TGroup>
+std::u16string ExpandTemplate(const std::u16string& Template, TGroup&& Group) {
   std::u16string out;
   out.reserve(Template.size());
   for (size_t i = 0; i < Template.size(); ++i) {
@@ -277,6 +280,16 @@ std::u16string TOnigRegexp::ExpandReplace(const std::u16string& Template) const 
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::u16string TOnigRegexp::ExpandReplace(const std::u16string& Template) const {
+  return ExpandTemplate(Template, [this](int i) { return Group(i); });
+}
+
+std::u16string TOnigRegexp::ExpandReplace(const std::u16string& Template, const TOnigSubMatchArray& Groups) {
+  return ExpandTemplate(Template, [&Groups](int i) -> const std::u16string& { return Groups[static_cast<size_t>(i)]; });
 }
 
 std::u16string TOnigRegexp::ExpandWithGroups(const std::u16string& Template, const TOnigSubMatchArray& Groups) {

@@ -73,6 +73,8 @@ class TOnigRegexp {
   void GetGroups(TOnigSubMatchArray& Groups) const;
   // "$d" is group d of the last match; "\\", "\n", "\r", "\t" are escapes; other pairs stay as written.
   std::u16string ExpandReplace(const std::u16string& Template) const;
+  // The same against groups kept from an earlier match, whose subject may have changed since.
+  static std::u16string ExpandReplace(const std::u16string& Template, const TOnigSubMatchArray& Groups);
   static std::u16string ExpandWithGroups(const std::u16string& Template, const TOnigSubMatchArray& Groups);
   static std::u16string Unescape(const std::u16string& Text);
 

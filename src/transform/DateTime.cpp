@@ -26,10 +26,13 @@ void Number(std::u16string& out, int value, int digits) {
 }  // namespace
 
 TDateTimeValue LocalNow() {
-  const std::time_t t = std::time(nullptr);
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const std::time_t t = now.tv_sec;
   std::tm tm{};
   localtime_r(&t, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+          static_cast<int>(now.tv_nsec / 1000000)};
 }
 
 const TDateNames& TDateNames::Japanese() {
@@ -51,7 +54,8 @@ const TDateNames& TDateNames::Japanese() {
   return names;
 }
 
-std::u16string FormatDateTime(std::u16string_view Format, const TDateTimeValue& Value, const TDateNames& Names) {
+std::u16string FormatDateTime(std::u16string_view Format, const TDateTimeValue& Value, const TDateNames& Names,
+                              const TDateRules& Rules) {
   bool twelveHour = false;
   for (std::size_t i = 0; i < Format.size(); ++i)
     if (IsAmPm(Format, i)) twelveHour = true;
@@ -59,6 +63,7 @@ std::u16string FormatDateTime(std::u16string_view Format, const TDateTimeValue& 
   const int month = (Value.Month >= 1 && Value.Month <= 12) ? Value.Month - 1 : 0;
   const int day = (Value.DayOfWeek >= 0 && Value.DayOfWeek <= 6) ? Value.DayOfWeek : 0;
   std::size_t i = 0;
+  char16_t lastLetter = 0;  // the last pattern letter met, lower case
   while (i < Format.size()) {
     const char16_t c = Format[i];
     if (c == u'"' || c == u'\'') {
@@ -70,20 +75,30 @@ std::u16string FormatDateTime(std::u16string_view Format, const TDateTimeValue& 
     }
     if (IsAmPm(Format, i)) {
       const bool pm = Value.Hour >= 12;
-      out.push_back(Format[i] == u'A' || Format[i] == u'P' ? (pm ? u'P' : u'A') : (pm ? u'p' : u'a'));
-      out.push_back(Format[i + 1] == u'M' ? u'M' : u'm');
+      if (!Names.AmText.empty() && !Names.PmText.empty()) {
+        out += pm ? Names.PmText : Names.AmText;
+      } else {
+        out.push_back(Format[i] == u'A' || Format[i] == u'P' ? (pm ? u'P' : u'A') : (pm ? u'p' : u'a'));
+        out.push_back(Format[i + 1] == u'M' ? u'M' : u'm');
+      }
       i += 5;
+      lastLetter = u'a';
       continue;
     }
-    const char16_t l = Lower(c);
-    if (l != u'y' && l != u'm' && l != u'd' && l != u'h' && l != u'n' && l != u's') {
+    char16_t l = Lower(c);
+    const bool known = l == u'y' || l == u'm' || l == u'd' || l == u'h' || l == u'n' || l == u's' ||
+                       (l == u'z' && Rules.Milliseconds);
+    if (!known) {
       out.push_back(c);
       ++i;
+      if (l >= u'a' && l <= u'z') lastLetter = l;
       continue;
     }
     std::size_t run = 1;
     while (i + run < Format.size() && Lower(Format[i + run]) == l) ++run;
     i += run;
+    if (l == u'm' && run <= 2 && Rules.MinuteAfterHour && lastLetter == u'h') l = u'n';
+    lastLetter = l;
     switch (l) {
       case u'y':
         if (run >= 3) Number(out, Value.Year, 4);
@@ -107,6 +122,7 @@ std::u16string FormatDateTime(std::u16string_view Format, const TDateTimeValue& 
       }
       case u'n': Number(out, Value.Minute, run >= 2 ? 2 : 1); break;
       case u's': Number(out, Value.Second, run >= 2 ? 2 : 1); break;
+      case u'z': Number(out, Value.Millisecond, run >= 2 ? 3 : 1); break;
     }
   }
   return out;

@@ -16,6 +16,7 @@ struct TDateTimeValue {
   int Hour = 0;       // 0..23
   int Minute = 0;
   int Second = 0;
+  int Millisecond = 0;
 };
 
 // The local date and time now.
@@ -25,7 +26,17 @@ TDateTimeValue LocalNow();
 struct TDateNames {
   std::array<std::u16string, 12> ShortMonths, LongMonths;
   std::array<std::u16string, 7> ShortDays, LongDays;
+  // What "am/pm" writes for the morning and the afternoon; empty: the letters "am"/"pm" as written.
+  std::u16string AmText, PmText;
   static const TDateNames& Japanese();
+};
+
+// The letters some callers read beyond the editing commands' set: "m" and "mm" right after an hour
+// letter (separators and quoted text between them do not count) as the minute, and "z" and "zzz" as
+// the milliseconds. Off, "mm" is always the month and "z" is copied.
+struct TDateRules {
+  bool MinuteAfterHour = false;
+  bool Milliseconds = false;
 };
 
 // Formats Value with Format. Letters in either case: "yy" two-digit and "yyyy" four-digit year ("y"
@@ -35,6 +46,6 @@ struct TDateNames {
 // every hour of the format a twelve-hour one. Text in single or double quotes is copied without its
 // quotes; every other character is copied.
 std::u16string FormatDateTime(std::u16string_view Format, const TDateTimeValue& Value,
-                              const TDateNames& Names = TDateNames::Japanese());
+                              const TDateNames& Names = TDateNames::Japanese(), const TDateRules& Rules = {});
 
 }  // namespace qarvin

@@ -9,6 +9,7 @@
 
 #include "ShellFixture.h"
 #include "scripting/AppObjects.h"
+#include "scripting/DocObjects.h"
 #include "scripting/Messages.h"
 #include "scripting/ScriptHost.h"
 

@@ -282,8 +282,8 @@ TEST(FindInModel, StartAndSkip) {
 // ---- replace all
 
 // The loop as written: search the partly replaced text, replace, go on behind the replacement.
-int NaiveReplaceAll(std::u16string& w, TSearchPattern& p) {
-  int a = 0, n = 0;
+int NaiveReplaceAll(std::u16string& w, TSearchPattern& p, int from = 0) {
+  int a = from, n = 0;
   TMatch m;
   for (;;) {
     if (p.FindForward(w.data(), static_cast<int>(w.size()), a, m) != TSearchStatus::Found) break;
@@ -332,6 +332,19 @@ TEST(ReplaceAll, OnePassEqualsTheLoop) {
       std::u16string ours = text.substr(0, static_cast<size_t>(span.Start)) + span.Text +
                             text.substr(static_cast<size_t>(span.End));
       EXPECT_EQ(ours, naive) << "round " << round;
+      // From a start inside the text: what lies before it is left alone but still seen.
+      const int from = static_cast<int>(rng() % text.size());
+      std::u16string naiveFrom = text;
+      const int nFrom = NaiveReplaceAll(naiveFrom, p, from);
+      TReplacedSpan spanFrom;
+      ReplaceAllInText(text.data(), static_cast<int>(text.size()), p, spanFrom, nullptr, from);
+      ASSERT_EQ(spanFrom.Count, nFrom) << round << " from " << from;
+      if (nFrom == 0) continue;
+      EXPECT_GE(spanFrom.Start, from);
+      EXPECT_EQ(text.substr(0, static_cast<size_t>(spanFrom.Start)) + spanFrom.Text +
+                    text.substr(static_cast<size_t>(spanFrom.End)),
+                naiveFrom)
+          << "round " << round << " from " << from;
     }
   }
 }

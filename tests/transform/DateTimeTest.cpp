@@ -38,6 +38,34 @@ TEST(FormatDateTime, PatternLetters) {
   for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.Format, c.Value), c.Out);
 }
 
+// The rules scripts add: "m" right after an hour letter is the minute (whatever separators or quoted
+// text lie between), "z" and "zzz" the milliseconds, and the morning and afternoon markers given.
+TEST(FormatDateTime, ScriptRules) {
+  const TDateTimeValue value{2026, 3, 6, 5, 19, 5, 9, 42};
+  TDateNames names = TDateNames::Japanese();
+  names.AmText = u"午前";
+  names.PmText = u"午後";
+  const TDateRules rules{true, true};
+  const struct {
+    std::u16string Format;
+    std::u16string Out;
+  } cases[] = {
+      {u"hh:mm:ss", u"19:05:09"},
+      {u"h'h'm", u"19h5"},
+      {u"yyyy/mm/dd hh:mm", u"2026/03/06 19:05"},
+      // Another letter between them makes it the month again.
+      {u"hh dd mm", u"19 06 03"},
+      {u"mmm hh mmm", u"3月 19 3月"},
+      {u"ss.zzz s.z", u"09.042 9.42"},
+      {u"h:nn AM/PM", u"7:05 午後"},
+      {u"hh am/pm", u"07 午後"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.Format, value, names, rules), c.Out);
+  // Without the rules, the editing commands' letters stand.
+  EXPECT_EQ(FormatDateTime(u"hh:mm z", value), u"19:03 z");
+  EXPECT_EQ(FormatDateTime(u"h am/pm", value, names), u"7 午後");
+}
+
 TEST(FormatDateTime, NamesCanBeGiven) {
   TDateNames names = TDateNames::Japanese();
   names.ShortMonths[2] = u"Mar";
