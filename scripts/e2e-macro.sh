@@ -49,10 +49,21 @@ shot e2e-macro/1-repeat-dialog.png
 xdotool key Return
 no_window "マクロの繰り返し再生"
 win=$(window "doc.txt.* - Qarvin")
+sleep 0.5
+shot e2e-macro/1b-repeated.png
+# Without a window manager the keyboard focus does not come back by itself when a dialog closes.
+xdotool mousemove --window "$win" 400 400 click 1
+sleep 0.3
 xdotool key ctrl+s
+# A file of a mark alone held no text, so the save asks before it overwrites: Yes.
+sleep 1
+xdotool key shift+Tab space
 { printf '\xEF\xBB\xBF'; for _ in 1 2 3 4; do printf 'AB日本\r\n'; done; } >"$work/expect-doc"
 expect_bytes "$work/d1/doc.txt" "$work/expect-doc"
 
+win=$(window "doc.txt - Qarvin")
+xdotool mousemove --window "$win" 400 400 click 1
+sleep 0.3
 xdotool key ctrl+shift+m
 dlg=$(window "ファイルへ保存")
 xdotool type --delay 60 'recorded'
@@ -75,6 +86,9 @@ no_window "ファイルへ保存"
 expect_bytes "$data/Macros/recorded.js" "$work/expect-macro"
 
 # 2. The macro dialog, as it opens with the shipped list.
+win=$(window "doc.txt - Qarvin")
+xdotool mousemove --window "$win" 400 400 click 1
+sleep 0.3
 xdotool key ctrl+shift+k
 dlg=$(window "マクロの設定")
 sleep 0.3
