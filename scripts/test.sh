@@ -38,6 +38,7 @@ extras=(
   scripts/e2e-scriptdoc.sh
   scripts/e2e-print.sh
   scripts/e2e-settings.sh
+  scripts/e2e-macro.sh
 )
 for extra in "${extras[@]}"; do
   if [ -x "$extra" ]; then

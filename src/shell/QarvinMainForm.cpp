@@ -120,6 +120,7 @@ TQarvinMainForm::TQarvinMainForm(const TDataFolders& folders, QWidget* parent)
   InstallOutput(*this);
   InstallClipHistory(*this);
   InstallSettingsDialogs(*this);
+  InstallMacros(*this);
   LinkSubsystems(*this);
   BuildMenus();
   BuildToolBars();

@@ -13,6 +13,7 @@ void InstallProject(TQarvinMainForm& form);          // the project tree and the
 void InstallOutput(TQarvinMainForm& form);           // printing and HTML export
 void InstallClipHistory(TQarvinMainForm& form);      // the clipboard history
 void InstallSettingsDialogs(TQarvinMainForm& form);  // the settings dialogs
+void InstallMacros(TQarvinMainForm& form);           // the key macro recorder and the macro list
 // After every install: what one subsystem offers another (the grep's project mode searches the project
 // tree's files). Neither knows the other; only this step does.
 void LinkSubsystems(TQarvinMainForm& form);
