@@ -35,6 +35,7 @@ extras=(
   scripts/e2e-tools.sh
   scripts/e2e-project.sh
   scripts/e2e-script.sh
+  scripts/e2e-scriptapp.sh
   scripts/e2e-print.sh
   scripts/e2e-settings.sh
 )
