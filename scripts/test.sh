@@ -36,6 +36,7 @@ extras=(
   scripts/e2e-project.sh
   scripts/e2e-script.sh
   scripts/e2e-scriptdoc.sh
+  scripts/e2e-scriptapp.sh
   scripts/e2e-print.sh
   scripts/e2e-settings.sh
   scripts/e2e-macro.sh

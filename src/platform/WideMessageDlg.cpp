@@ -20,6 +20,8 @@ TModalResult FocusedButton(TMsgDlgButtons buttons, int focusButton) {
                                                   TModalResult::Cancel};
   static constexpr TModalResult kYesNoCancelAll[] = {TModalResult::Yes, TModalResult::No, TModalResult::Cancel,
                                                      TModalResult::NoToAll, TModalResult::YesToAll};
+  static constexpr TModalResult kAbortRetryIgnore[] = {TModalResult::Abort, TModalResult::Retry, TModalResult::Ignore};
+  static constexpr TModalResult kRetryCancel[] = {TModalResult::Retry, TModalResult::Cancel};
   const TModalResult* set = kOk;
   int count = 1;
   switch (buttons) {
@@ -28,6 +30,8 @@ TModalResult FocusedButton(TMsgDlgButtons buttons, int focusButton) {
     case TMsgDlgButtons::YesNo: set = kYesNo; count = 2; break;
     case TMsgDlgButtons::YesNoCancel: set = kYesNoCancel; count = 3; break;
     case TMsgDlgButtons::YesNoCancelAll: set = kYesNoCancelAll; count = 5; break;
+    case TMsgDlgButtons::AbortRetryIgnore: set = kAbortRetryIgnore; count = 3; break;
+    case TMsgDlgButtons::RetryCancel: set = kRetryCancel; count = 2; break;
   }
   if (focusButton < 1 || focusButton > count) return set[0];
   return set[focusButton - 1];

@@ -10,8 +10,9 @@ namespace qarvin {
 enum class TMsgDlgType { Warning, Error, Information, Confirmation };
 // YesNoCancelAll: Yes, No, Cancel, No to all, Yes to all (the question asked per document when
 // several are closed at once).
-enum class TMsgDlgButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoCancelAll };
-enum class TModalResult { None, Ok, Cancel, Yes, No, NoToAll, YesToAll };
+// AbortRetryIgnore and RetryCancel: the other sets of a platform message box (scripts' App.MsgBox).
+enum class TMsgDlgButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoCancelAll, AbortRetryIgnore, RetryCancel };
+enum class TModalResult { None, Ok, Cancel, Yes, No, NoToAll, YesToAll, Abort, Retry, Ignore };
 
 class IWideMessageDlg {
 public:

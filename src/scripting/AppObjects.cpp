@@ -16,6 +16,7 @@
 #include "editor/WideEditor.h"
 #include "encoding/TextFile.h"
 #include "platform/WideMessageDlg.h"
+#include "scripting/LibObjects.h"
 #include "scripting/Messages.h"
 #include "scripting/ScriptHost.h"
 #include "shell/ExChildForm.h"
@@ -115,10 +116,14 @@ TModalResult Ask(const std::u16string& text, const std::u16string& caption, TMsg
   return WideMessageDlg(text, u"", caption, 0, focus, 255, buttons, type);
 }
 
+// The button codes of a platform message box.
 int ButtonCode(TModalResult r) {
   switch (r) {
     case TModalResult::Ok: return 1;
     case TModalResult::Cancel: return 2;
+    case TModalResult::Abort: return 3;
+    case TModalResult::Retry: return 4;
+    case TModalResult::Ignore: return 5;
     case TModalResult::Yes: return 6;
     case TModalResult::No: return 7;
     default: return 2;
@@ -183,12 +188,14 @@ TApp::TApp(TScriptHost& host) : TScriptObject(Info(host, "IApp")) {
     return None();
   });
   Method("MsgBox", [](const TArgs& a) {
-    const int type = a.Int(2, 0);
+    const uint32_t type = uint32_t(a.Has(2) ? a[2].AsInt() : 0);
     TMsgDlgButtons buttons = TMsgDlgButtons::Ok;
     switch (type & 0xF) {
-      case 1: case 2: case 5: buttons = TMsgDlgButtons::OkCancel; break;
+      case 1: buttons = TMsgDlgButtons::OkCancel; break;
+      case 2: buttons = TMsgDlgButtons::AbortRetryIgnore; break;
       case 3: buttons = TMsgDlgButtons::YesNoCancel; break;
       case 4: buttons = TMsgDlgButtons::YesNo; break;
+      case 5: buttons = TMsgDlgButtons::RetryCancel; break;
       default: break;
     }
     TMsgDlgType icon = TMsgDlgType::Information;
@@ -198,7 +205,7 @@ TApp::TApp(TScriptHost& host) : TScriptObject(Info(host, "IApp")) {
       case 48: icon = TMsgDlgType::Warning; break;
       default: break;
     }
-    const int focus = ((type >> 8) & 3) + 1;
+    const int focus = int((type >> 8) & 3) + 1;
     return TVariant(ButtonCode(Ask(a.Str(0), a.Str(1, u"Qarvin"), buttons, icon, focus)));
   }, 1);
   Method("Alert", [](const TArgs& a) { Ask(a.Str(0), u"Qarvin", TMsgDlgButtons::Ok, TMsgDlgType::Warning, 1); return None(); });
@@ -216,6 +223,7 @@ TApp::TApp(TScriptHost& host) : TScriptObject(Info(host, "IApp")) {
   Method("GetVersion", [](const TArgs&) { return TVariant(U(QString::fromLatin1(QarvinVersion()))); });
   Method("NewObject", [&host](const TArgs& a) -> TVariant {
     if (a.Str(0) == u"Clipboard") return TVariant(std::shared_ptr<TScriptObject>(std::make_shared<TClipbd>(host)));
+    if (auto object = NewLibraryObject(host, a.Str(0))) return TVariant(std::move(object));
     throw TScriptError(scriptmsg::kNewObjectPrefix + a.Str(0) + scriptmsg::kNewObjectSuffix);
   });
   Method("SetAppEvent", [&host](const TArgs& a) { host.SetAppEvent(a[0]); return None(); });

@@ -34,6 +34,14 @@ inline constexpr char16_t kImportNotFound[] = u"\"ImportFile\" ファイルが�
 inline constexpr char16_t kImportFailed[] = u"\"ImportFile\" に失敗しました。";
 inline constexpr char16_t kNewObjectPrefix[] = u"\"NewObject\" \"";
 inline constexpr char16_t kNewObjectSuffix[] = u"\" は未定義のオブジェクトです。オブジェクト名は大/小文字を区別します。";
+// The objects a script creates. The string list has two index messages on purpose: Remove words its
+// range failure differently, and scripts written against it compare the texts.
+inline constexpr char16_t kListIndexRange[] = u"\"StringList\" インデックスの範囲を超えました。";
+inline constexpr char16_t kListRemoveIndexRange[] = u"\"StringList\" インデックスが範囲を超えました。";
+inline constexpr char16_t kListInsertSorted[] = u"\"StringList\" Sorted プロパティが有効時に Insert メソッドは使えません。";
+inline constexpr char16_t kListAssignSorted[] = u"\"StringList\" Sorted プロパティが有効時に Strings プロパティへの代入はできません。";
+inline constexpr char16_t kListDuplicate[] = u"\"StringList\" 重複文字列を追加しようとしました。";
+inline constexpr char16_t kBufferIndexRange[] = u"\"StringBuffer\" インデックスの範囲を超えました。";
 inline constexpr char16_t kActionUnknown[] = u"\" このアクション名は未定義です。";
 inline constexpr char16_t kDocumentInvalid[] = u"\"Document\" オブジェクトが無効です。";
 inline constexpr char16_t kIndexRange[] = u"インデックスの範囲を超えました。";

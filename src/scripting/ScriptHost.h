@@ -14,11 +14,16 @@
 #include <string>
 #include <thread>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <vector>
 
 #include "scripting/ScriptSite.h"
 #include "scripting/TypeLibraries.h"
+
+class QAction;
+class QMenu;
+class QPoint;
 
 namespace qarvin {
 
@@ -69,6 +74,10 @@ class TScriptHost : public QObject {
   std::optional<TVariant> RaiseDocumentEvent(const char16_t* name, std::vector<TVariant> args);
   // The file-type index and tab of a view's document (-1, -1 without one).
   std::pair<int, int> TypeAndTab(const TWideEditor* editor) const;
+
+  // Replaces running a script's popup menu at a screen point (tests, runs without a screen): the
+  // chosen action, or nullptr for none.
+  std::function<QAction*(QMenu& menu, const QPoint& at)> PopupShown;
 
   // ---- the watchdog: a script that keeps the event loop from running for this long is stopped
   void SetWatchdogLimit(int milliseconds) { FWatchdogLimit = milliseconds; }

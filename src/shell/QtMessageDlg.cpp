@@ -41,6 +41,13 @@ TModalResult TQtMessageDlg::Show(const std::u16string& message, const std::u16st
              {QMessageBox::Cancel, TModalResult::Cancel}, {QMessageBox::NoToAll, TModalResult::NoToAll},
              {QMessageBox::YesToAll, TModalResult::YesToAll}};
       break;
+    case TMsgDlgButtons::AbortRetryIgnore:
+      set = {{QMessageBox::Abort, TModalResult::Abort}, {QMessageBox::Retry, TModalResult::Retry},
+             {QMessageBox::Ignore, TModalResult::Ignore}};
+      break;
+    case TMsgDlgButtons::RetryCancel:
+      set = {{QMessageBox::Retry, TModalResult::Retry}, {QMessageBox::Cancel, TModalResult::Cancel}};
+      break;
   }
   QMessageBox::StandardButtons flags;
   for (auto& [b, r] : set) flags |= b;
