@@ -21,6 +21,7 @@
 
 #include "BenchText.h"
 #include "cliphistory/ClipHistory.h"
+#include "encoding/TextFile.h"
 #include "encoding/Unicode.h"
 #include "output/Source2Html.h"
 #include "output/WidePrinter.h"
@@ -146,13 +147,18 @@ void HtmlExport(const std::string& folder) {
       // The document is open already: its text model exists before the command runs.
       static TTextRows rows{std::u16string(text)};
       TSource2Html html(rows, &type);
-      std::u16string out;
-      out.reserve(text.size() * 3 / 2);
-      html.Convert(&out);
-      const std::string bytes = EncodeUtf8(out);
-      outBytes = bytes.size();
-      std::u16string().swap(out);
-      WriteFileAtomically(folder + "/ours.html", bytes);
+      // As the export dialog saves: the fragment in pieces, encoded and written piece by piece.
+      std::vector<std::u16string> pieces;
+      html.ConvertInPieces([&pieces](std::u16string_view piece) {
+        pieces.emplace_back(piece);
+        return true;
+      });
+      TSaveRec rec;
+      rec.Spans.assign(pieces.begin(), pieces.end());
+      rec.CodePage = 65001;
+      rec.RetCode = RetCodeLf;
+      SaveTextFile(folder + "/ours.html", rec);
+      outBytes = static_cast<size_t>(rec.FileSize);
     }
     ours.push_back(Seconds(Clock::now() - t0));
     oursCpu.push_back(CpuSeconds() - c0);
@@ -251,14 +257,21 @@ void ClipHistory(const std::string& folder) {
 }  // namespace
 }  // namespace qarvin
 
-int main() {
+// Arguments name the parts to run ("html", "print", "clip"); none runs them all.
+int main(int argc, char** argv) {
   char tmpl[] = "/tmp/qarvin-bench-output-XXXXXX";
   const char* dir = ::mkdtemp(tmpl);
   if (!dir) return 1;
   const std::string folder = dir;
-  qarvin::HtmlExport(folder);
-  qarvin::PrintLayout();
-  qarvin::ClipHistory(folder);
+  auto wanted = [&](const char* part) {
+    if (argc < 2) return true;
+    for (int i = 1; i < argc; ++i)
+      if (std::string(argv[i]) == part) return true;
+    return false;
+  };
+  if (wanted("html")) qarvin::HtmlExport(folder);
+  if (wanted("print")) qarvin::PrintLayout();
+  if (wanted("clip")) qarvin::ClipHistory(folder);
   std::system(("rm -rf '" + folder + "'").c_str());
   return 0;
 }

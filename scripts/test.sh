@@ -40,6 +40,7 @@ extras=(
   scripts/e2e-print.sh
   scripts/e2e-settings.sh
   scripts/e2e-macro.sh
+  scripts/e2e-grepreplace.sh
 )
 for extra in "${extras[@]}"; do
   if [ -x "$extra" ]; then

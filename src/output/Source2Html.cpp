@@ -52,8 +52,18 @@ void AppendHtmlEscaped(std::u16string& out, const char16_t* s, size_t n) {
 TSource2Html::TSource2Html(TParseSource& Rows, const TFoundation* Type) : FRows(Rows), FType(Type) {}
 
 void TSource2Html::Convert(std::u16string* Buffer) {
-  if (!Buffer) return;
-  std::u16string& out = *Buffer;
+  if (Buffer) Run(*Buffer, nullptr, 0);
+}
+
+bool TSource2Html::ConvertInPieces(const TSink& Sink, size_t ChunkUnits) {
+  if (!Sink) return false;
+  std::u16string piece;
+  // A row's markup may pass the chunk's size: room for that, so that the piece is not reallocated.
+  piece.reserve(ChunkUnits + ChunkUnits / 2);
+  return Run(piece, &Sink, ChunkUnits);
+}
+
+bool TSource2Html::Run(std::u16string& out, const TSink* Sink, size_t ChunkUnits) {
   DefaultTextColor = FType ? FType->Options.TextColor : 0;
   DefaultBackColor = FType ? FType->Options.BackColor : kWhite;
   if (DefaultTextColor > kWhite) DefaultTextColor = 0;
@@ -136,10 +146,16 @@ void TSource2Html::Convert(std::u16string* Buffer) {
       i = j;
     }
     out.push_back(u'\n');
+    if (Sink && out.size() >= ChunkUnits) {
+      if (!(*Sink)(out)) return false;
+      out.clear();
+    }
     if (OnRow) OnRow(row);
   }
   AppendAscii(out, "</pre>\n");
+  if (Sink && !(*Sink)(out)) return false;
   if (OnFinish) OnFinish();
+  return true;
 }
 
 }  // namespace qarvin

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace qarvin {
 
@@ -33,8 +34,14 @@ class TSource2Html {
 
   // Appends the fragment for the whole text to Buffer; nothing without a buffer.
   void Convert(std::u16string* Buffer);
+  // The same fragment in pieces of about ChunkUnits code units (whole rows), each handed to Sink as soon
+  // as it is made, so that a large export never holds the whole fragment at once. Sink answers false to
+  // stop the conversion; so does this, then.
+  using TSink = std::function<bool(std::u16string_view Piece)>;
+  bool ConvertInPieces(const TSink& Sink, size_t ChunkUnits = 65536);
 
  private:
+  bool Run(std::u16string& Out, const TSink* Sink, size_t ChunkUnits);
   TParseSource& FRows;
   const TFoundation* FType;
 };

@@ -102,8 +102,11 @@ class TWidePrinter {
   // Counts display rows instead of lines, as the view's own line numbering may.
   bool CountRows = false;
 
-  // The text to print (copied), its tab width and type (not owned; may be null: plain black).
+  // The text to print (copied), its tab width and type (not owned; may be null: plain black). The text
+  // may come in parts, read in order (a document's buffer on either side of its gap), so that it is
+  // copied once, straight from the document.
   void SetText(std::u16string_view Text, int TabWidth, const TFoundation* Type);
+  void SetText(const std::vector<std::u16string_view>& Parts, int TabWidth, const TFoundation* Type);
   // The font's widths come from Measurer (not owned); call again whenever the font changes.
   void SetDevice(const TPrintDevice& Device, const TPrintFont& Font, ICharMeasurer* Measurer);
 

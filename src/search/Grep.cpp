@@ -283,6 +283,22 @@ bool AsciiFromSameByte(int CodePage) {
 
 // ---- the whole grep
 
+std::vector<std::string> GrepFileList(const TGrepRequest& Request, const std::atomic<bool>* Cancel) {
+  std::vector<std::string> files;
+  if (Request.UseFiles) {
+    const std::vector<std::u16string> masks = SplitMasks(Request.Masks);
+    for (const std::string& p : Request.Files) {
+      const std::u16string wide = Utf16(p);
+      if (std::any_of(masks.begin(), masks.end(), [&](const std::u16string& m) { return MaskMatches(wide, m); }))
+        files.push_back(p);
+    }
+  } else {
+    WalkFiles(Request.Folder, SplitMasks(Request.Masks), Request.Sub, Cancel,
+              [&](const std::string& p) { files.push_back(p); });
+  }
+  return files;
+}
+
 TGrepResult RunGrep(const TGrepRequest& Request, const std::atomic<bool>* Cancel,
                     const std::function<void(const std::string&)>& OnFile) {
   TGrepResult result;
@@ -296,18 +312,7 @@ TGrepResult RunGrep(const TGrepRequest& Request, const std::atomic<bool>* Cancel
       return result;
     }
   }
-  std::vector<std::string> files;
-  if (Request.UseFiles) {
-    const std::vector<std::u16string> masks = SplitMasks(Request.Masks);
-    for (const std::string& p : Request.Files) {
-      const std::u16string wide = Utf16(p);
-      if (std::any_of(masks.begin(), masks.end(), [&](const std::u16string& m) { return MaskMatches(wide, m); }))
-        files.push_back(p);
-    }
-  } else {
-    WalkFiles(Request.Folder, SplitMasks(Request.Masks), Request.Sub, Cancel,
-              [&](const std::string& p) { files.push_back(p); });
-  }
+  const std::vector<std::string> files = GrepFileList(Request, Cancel);
 
   struct TFileResult {
     TGrepTextResult Hits;

@@ -80,6 +80,10 @@ bool ReadFileBounded(const std::string& Path, std::size_t MaxBytes, std::string&
 // absent from a file's bytes is absent from its decoded text (UTF-8: when the bytes are valid UTF-8).
 bool AsciiFromSameByte(int CodePage);
 
+// The files a grep of the request searches, in walk order (the walk, or the request's own list through
+// the masks).
+std::vector<std::string> GrepFileList(const TGrepRequest& Request, const std::atomic<bool>* Cancel = nullptr);
+
 // Runs a grep over the files below the request's folder. OnFile is told each path as it is searched.
 TGrepResult RunGrep(const TGrepRequest& Request, const std::atomic<bool>* Cancel = nullptr,
                     const std::function<void(const std::string&)>& OnFile = {});

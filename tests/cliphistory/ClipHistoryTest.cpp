@@ -109,7 +109,35 @@ TEST(ClipDat, UntrustedBytes) {
       {"a one-byte entry gives nothing", Le(2) + Le(1) + "z" + ab, {u"ab"}},
       {"torn length", Le(2) + ab + "\x04\x00", {u"ab"}},
   };
-  for (const TCase& c : cases) EXPECT_EQ(TClipHistory::Parse(c.Bytes), c.Expected) << c.Name;
+  // The file is read entry by entry, straight from disk: it must keep every rule the bytes in memory do.
+  TFolder dir;
+  const std::string path = (dir.Path / "Clip.dat").string();
+  for (const TCase& c : cases) {
+    EXPECT_EQ(TClipHistory::Parse(c.Bytes), c.Expected) << c.Name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.Bytes;
+    TClipHistory h;
+    h.Add(u"stale");
+    h.LoadFromFile(path);
+    EXPECT_EQ(h.List(), c.Expected) << c.Name << " (from the file)";
+  }
+}
+
+TEST(ClipDat, TheFileHoldsExactlyTheLayout) {
+  TFolder dir;
+  const std::string path = (dir.Path / "Clip.dat").string();
+  TClipHistory h;
+  h.SetMaxSize(TClipHistory::kMaxSize);
+  // A large entry as well: the writer hands it over in pieces of its own choosing.
+  for (const std::u16string& t : {std::u16string(u"a"), std::u16string(u"日本\r\n"), std::u16string(2000000, u'\u3042')})
+    h.Add(t);
+  h.SaveToFile(path);
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_TRUE(bytes.str() == TClipHistory::Serialize(h.List()));
+  TClipHistory back;
+  back.LoadFromFile(path);
+  EXPECT_TRUE(back.List() == h.List());
 }
 
 TEST(ClipDat, SurvivesARestartPrivately) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "syntax/Foundation.h"
@@ -105,6 +106,41 @@ TEST(Source2Html, ProgressAndNoBuffer) {
   EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(finished, 1);
   EXPECT_EQ(out.substr(0, 5), u"kept:");
+}
+
+TEST(Source2Html, InPiecesGivesTheSameFragmentAndCanStop) {
+  TFoundation t;
+  MakeKeywordType(t);
+  std::u16string text;
+  for (int i = 0; i < 200; ++i) text += u"int a<b && c > \"d\";\n";
+  const std::u16string whole = Convert(&t, text);
+  for (size_t chunk : {size_t(1), size_t(100), size_t(1) << 20}) {
+    TTextRows rows{std::u16string(text)};
+    TSource2Html html(rows, &t);
+    std::u16string joined;
+    size_t pieces = 0, largest = 0;
+    EXPECT_TRUE(html.ConvertInPieces(
+        [&](std::u16string_view piece) {
+          joined += piece;
+          ++pieces;
+          largest = std::max(largest, piece.size());
+          return true;
+        },
+        chunk));
+    EXPECT_EQ(joined, whole) << chunk;
+    // Whole rows: a piece passes the chunk by at most one row's markup.
+    if (chunk == 100) {
+      EXPECT_GT(pieces, 50u);
+      EXPECT_LT(largest, 100u + 80u);
+    }
+  }
+  TTextRows rows{std::u16string(text)};
+  TSource2Html html(rows, &t);
+  int calls = 0, finished = 0;
+  html.OnFinish = [&] { ++finished; };
+  EXPECT_FALSE(html.ConvertInPieces([&](std::u16string_view) { return ++calls < 3; }, 100));
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(finished, 0);
 }
 
 }  // namespace

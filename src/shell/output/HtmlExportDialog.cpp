@@ -40,8 +40,8 @@ QString FilterOf(const TFoundation& type) {
 
 }  // namespace
 
-std::u16string DocumentToHtml(TWideEditor& editor, const std::u16string& fontName,
-                              const std::function<void(int, int)>& progress) {
+std::vector<std::u16string> DocumentToHtmlPieces(TWideEditor& editor, const std::u16string& fontName,
+                                                 const std::function<void(int, int)>& progress) {
   TBaseStrings& strings = editor.Strings();
   editor.ParseThrough(strings.RowCount() - 1);
   TBaseStringsSource rows(strings);
@@ -60,11 +60,26 @@ std::u16string DocumentToHtml(TWideEditor& editor, const std::u16string& fontNam
       clock.restart();
     }
   };
-  std::u16string out;
-  // Roughly the text and its markup: one allocation for most documents.
-  out.reserve(static_cast<size_t>(strings.TextLength()) * 3 / 2 + 256);
-  html.Convert(&out);
+  std::vector<std::u16string> pieces;
+  html.ConvertInPieces([&pieces](std::u16string_view piece) {
+    pieces.emplace_back(piece);
+    return true;
+  });
   if (progress) progress(total, total);
+  return pieces;
+}
+
+std::u16string DocumentToHtml(TWideEditor& editor, const std::u16string& fontName,
+                              const std::function<void(int, int)>& progress) {
+  std::vector<std::u16string> pieces = DocumentToHtmlPieces(editor, fontName, progress);
+  size_t total = 0;
+  for (const auto& p : pieces) total += p.size();
+  std::u16string out;
+  out.reserve(total);
+  for (auto& p : pieces) {
+    out += p;
+    std::u16string().swap(p);
+  }
   return out;
 }
 
@@ -130,21 +145,23 @@ void THtmlExportDialog::Convert() {
                      static_cast<QWidget*>(FType), static_cast<QWidget*>(FConvert), static_cast<QWidget*>(FCancel)})
     w->setEnabled(false);
   FProgress->setVisible(true);
-  const std::u16string html = DocumentToHtml(*editor, {}, [this](int done, int total) {
+  const auto progress = [this](int done, int total) {
     FProgress->setMaximum(std::max(1, total));
     FProgress->setValue(done);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  });
+  };
   if (FToDocument->isChecked()) {
+    const std::u16string html = DocumentToHtml(*editor, {}, progress);
     TWideEditor* e = TNewEdit(FForm).NewDocument(std::max(0, FType->currentIndex()));
     if (e) e->SetSelText(html);
   } else {
+    const std::vector<std::u16string> html = DocumentToHtmlPieces(*editor, {}, progress);
     SaveToFile(html);
   }
   accept();
 }
 
-bool THtmlExportDialog::SaveToFile(const std::u16string& html) {
+bool THtmlExportDialog::SaveToFile(const std::vector<std::u16string>& html) {
   QString path;
   std::int32_t codePage = FDoc.CodePage, retCode = FDoc.RetCode;
   const TFoundation* chosen = nullptr;
@@ -181,7 +198,7 @@ bool THtmlExportDialog::SaveToFile(const std::u16string& html) {
     path += ext;
   }
   TSaveRec rec;
-  rec.Text = html;
+  rec.Spans.assign(html.begin(), html.end());
   rec.CodePage = codePage < 0 ? 65001 : codePage;
   rec.RetCode = retCode;
   rec.AllowHidden = TSettings::ReadSaveOptions(FForm.Settings()).SaveHidden;

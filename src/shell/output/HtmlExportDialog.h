@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QProgressBar;
@@ -21,6 +22,10 @@ class TFoundation;
 // most every 50 ms, never per row.
 std::u16string DocumentToHtml(TWideEditor& editor, const std::u16string& fontName,
                               const std::function<void(int done, int total)>& progress = {});
+// The same fragment as the pieces it was made in: saving writes them one after another, so that the
+// fragment never exists as one string beside its copies.
+std::vector<std::u16string> DocumentToHtmlPieces(TWideEditor& editor, const std::u16string& fontName,
+                                                 const std::function<void(int done, int total)>& progress = {});
 
 class THtmlExportDialog : public QDialog {
   Q_OBJECT
@@ -35,7 +40,7 @@ class THtmlExportDialog : public QDialog {
 
  private:
   void Convert();
-  bool SaveToFile(const std::u16string& html);
+  bool SaveToFile(const std::vector<std::u16string>& html);
 
   TQarvinMainForm& FForm;
   TExChildForm& FDoc;

@@ -170,7 +170,8 @@ TPrintSetupDialog::TPrintSetupDialog(TQarvinMainForm& form, TExChildForm& doc, c
   setObjectName(QStringLiteral("PrintSetup"));
   setWindowTitle(QStringLiteral("印刷設定"));
   TWideEditor* editor = doc.Editor();
-  FLayout.SetText(editor->GetText(), editor->Strings().TabWidth(), editor->FileType());
+  const auto [before, after] = editor->TextSpans();
+  FLayout.SetText({before, after}, editor->Strings().TabWidth(), editor->FileType());
   FLayout.FileName = doc.FileName.toStdU16String();
   FLayout.CountRows = editor->Options().RowNumbers;
   FLayout.LongTime = [](const std::tm& t) {

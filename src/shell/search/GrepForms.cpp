@@ -27,6 +27,7 @@
 #include "shell/ExChildForm.h"
 #include "shell/ExTabCtrl.h"
 #include "shell/QarvinMainForm.h"
+#include "shell/search/GrepReplaceForm.h"
 #include "shell/search/SearchUi.h"
 
 namespace qarvin {
@@ -252,15 +253,19 @@ TGrepForm::TGrepForm(TSearchUi& ui) : QDialog(&ui.Form()), FUi(ui) {
   StartButton = new QPushButton(QStringLiteral("検索開始(&S)"), this);
   StartButton->setObjectName(QStringLiteral("Start"));
   StartButton->setDefault(true);
+  ReplaceButton = new QPushButton(QStringLiteral("置換(&R)..."), this);
+  ReplaceButton->setObjectName(QStringLiteral("Replace"));
   auto* close = new QPushButton(QStringLiteral("閉じる"), this);
   close->setObjectName(QStringLiteral("Close"));
   auto* help = new QPushButton(QStringLiteral("ヘルプ(&H)"), this);
   help->setEnabled(false);
   buttons->addStretch();
   buttons->addWidget(StartButton);
+  buttons->addWidget(ReplaceButton);
   buttons->addWidget(close);
   buttons->addWidget(help);
   connect(StartButton, &QPushButton::clicked, this, [this] { Start(); });
+  connect(ReplaceButton, &QPushButton::clicked, this, [this] { OpenReplace(); });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
   for (QComboBox* box : {FindBox, MaskBox, FolderBox})
     connect(box, &QComboBox::editTextChanged, this, [this] { UpdateControls(); });
@@ -291,6 +296,7 @@ void TGrepForm::UpdateControls() {
   if (mode != TGrepMode::Documents) ready = ready && !MaskBox->currentText().isEmpty();
   if (disk) ready = ready && !FolderBox->currentText().isEmpty();
   StartButton->setEnabled(ready);
+  ReplaceButton->setEnabled(ready);
 }
 
 void TGrepForm::Save() {
@@ -311,11 +317,7 @@ void TGrepForm::Save() {
   TSettings::WriteSearchHistory(settings, "Grep", "FolderHistories", TSearchUi::ComboItems(FolderBox));
 }
 
-void TGrepForm::Start() {
-  UpdateControls();
-  if (!StartButton->isEnabled()) return;
-  for (QComboBox* box : {FindBox, MaskBox, FolderBox})
-    if (box->isEnabled()) TSearchUi::PushCombo(box, box->currentText());
+TGrepRequest TGrepForm::BuildRequest() const {
   TGrepRequest request;
   request.FindText = ToU16(FindBox->currentText());
   request.Options.MatchCase = MatchCase->isChecked();
@@ -334,6 +336,25 @@ void TGrepForm::Start() {
     request.CodePage = -1;
     if (IGrepProjectSource* source = FUi.ProjectSource()) request.Files = source->SelectedGroupFiles();
   }
+  return request;
+}
+
+void TGrepForm::OpenReplace() {
+  UpdateControls();
+  if (!ReplaceButton->isEnabled()) return;
+  for (QComboBox* box : {FindBox, MaskBox, FolderBox})
+    if (box->isEnabled()) TSearchUi::PushCombo(box, box->currentText());
+  TGrepReplaceForm dlg(FUi, Mode(), BuildRequest(), this);
+  RunModal(FUi.Form(), dlg);
+}
+
+void TGrepForm::Start() {
+  UpdateControls();
+  if (!StartButton->isEnabled()) return;
+  for (QComboBox* box : {FindBox, MaskBox, FolderBox})
+    if (box->isEnabled()) TSearchUi::PushCombo(box, box->currentText());
+  const TGrepRequest request = BuildRequest();
+  const TGrepMode mode = Mode();
   TGrepOutcome out;
   {
     TGrepDlgForm progress(FUi, mode, request, this);

@@ -67,6 +67,10 @@ class TGrepForm : public QDialog {
 
   void Start();
   TGrepMode Mode() const;
+  // The request the dialog's fields make (the project's files asked for in project mode).
+  TGrepRequest BuildRequest() const;
+  // "置換(&R)...": replacing across the same files, with a preview.
+  void OpenReplace();
 
   QComboBox* FindBox = nullptr;
   QComboBox* MaskBox = nullptr;
@@ -81,6 +85,7 @@ class TGrepForm : public QDialog {
   QRadioButton* ModeDocuments = nullptr;
   QRadioButton* ModeProject = nullptr;
   QPushButton* StartButton = nullptr;
+  QPushButton* ReplaceButton = nullptr;
 
  private:
   void UpdateControls();
