@@ -37,6 +37,8 @@ extras=(
   scripts/e2e-script.sh
   scripts/e2e-print.sh
   scripts/e2e-settings.sh
+  scripts/e2e-batch.sh
+  scripts/e2e-projectrun.sh
 )
 for extra in "${extras[@]}"; do
   if [ -x "$extra" ]; then
