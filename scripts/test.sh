@@ -41,6 +41,8 @@ extras=(
   scripts/e2e-settings.sh
   scripts/e2e-macro.sh
   scripts/e2e-grepreplace.sh
+  scripts/e2e-batch.sh
+  scripts/e2e-projectrun.sh
 )
 for extra in "${extras[@]}"; do
   if [ -x "$extra" ]; then

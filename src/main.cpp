@@ -8,12 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 #include <unistd.h>
 
 #include "editor/WideEditor.h"
 #include "files/DataFolders.h"
+#include "batch/BatchOptions.h"
 #include "files/OpenRequests.h"
+#include "scripting/BatchRun.h"
 #include "scripting/ScriptHost.h"
 #include "shell/QarvinMainForm.h"
 #include "shell/QtMessageDlg.h"
@@ -80,6 +83,10 @@ std::string ShippedDataDir(const std::string& programDir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (qarvin::IsBatchCommandLine(args)) return qarvin::RunBatch(argc, argv, ShippedDataDir);
+  }
   // Without a display Qt would abort with a toolkit error; say what to do instead.
   if (!Set("QT_QPA_PLATFORM") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
     std::fprintf(stderr, "qarvin: no display found; run it under a virtual X server: xvfb-run -a %s [file]\n",

@@ -187,12 +187,16 @@ TProjectReadResult ReadProjectData(std::string_view bytes) {
   return result;
 }
 
-TProjectWriteResult WriteProjectData(const TProjectTree& tree) {
+TProjectWriteResult WriteProjectData(const TProjectTree& tree,
+                                     const std::function<void(std::size_t done, std::size_t total)>& progress) {
   TProjectWriteResult result;
   if (tree.Count() <= 2) {
     result.Error = TProjectWriteError::TooFewItems;
     return result;
   }
+  const std::size_t total = 2 * tree.Count() + 3;
+  std::size_t written = 2;  // the signature and the length go first in the file
+  if (progress) progress(written, total);
   std::string text;
   text.reserve(tree.Count() * 32);
   TWriter t(text);
@@ -215,6 +219,8 @@ TProjectWriteResult WriteProjectData(const TProjectTree& tree) {
         t.Units(n->Caption);
         t.Units(u"\r\n");
         for (auto it = n->Children.rbegin(); it != n->Children.rend(); ++it) todo.push_back({it->get(), depth + 1});
+        written += 2;
+        if (progress && (written & 511) == 0) progress(written, total);
       }
       if (result.Error != TProjectWriteError::None) result.Item = n->Caption;
     }
@@ -226,6 +232,7 @@ TProjectWriteResult WriteProjectData(const TProjectTree& tree) {
   head.U32(static_cast<std::uint32_t>(text.size()));
   result.Bytes += text;
   result.Bytes += records;
+  if (progress) progress(total, total);
   return result;
 }
 

@@ -3,6 +3,7 @@
 // untrusted input: every count and length is checked against what is left of the bytes, and a reader
 // builds a new tree that the caller swaps in only on success.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,7 +55,11 @@ struct TProjectWriteResult {
   explicit operator bool() const { return Error == TProjectWriteError::None; }
 };
 
-TProjectWriteResult WriteProjectData(const TProjectTree& tree);
+// Progress (when given) is told the parts written so far out of 2 x nodes + 3 (the signature, the
+// length, the end, and each node's tree line and record), every few hundred nodes and at the end.
+// It may be called from the thread that writes.
+TProjectWriteResult WriteProjectData(const TProjectTree& tree,
+                                     const std::function<void(std::size_t done, std::size_t total)>& progress = {});
 
 // The clipboard form of a node with its subtree. A caption or field too long for its count makes the
 // copy fail (nullopt) rather than cut it.

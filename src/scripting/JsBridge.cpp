@@ -147,7 +147,8 @@ TJsBridge::TJsBridge(QJSEngine& engine, const TTypeLibraries& libraries) : FEngi
 TJsBridge::~TJsBridge() = default;
 
 void TJsBridge::Start() {
-  QJSValue make = FEngine.evaluate(QString::fromUtf8(kBootstrap));
+  // Named, so that an error's trace can tell the bridge's frames from the script's own.
+  QJSValue make = FEngine.evaluate(QString::fromUtf8(kBootstrap), QStringLiteral(":/qarvin/bridge.js"));
   QJSValue parts = make.call({FEngine.newQObject(this), FEngine.globalObject()});
   if (make.isError() || parts.isError()) qWarning("script bridge: %s", qPrintable((make.isError() ? make : parts).toString()));
   // The engine must not delete the bridge when its wrapper goes.

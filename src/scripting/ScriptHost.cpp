@@ -323,6 +323,11 @@ struct TMacroScope {
 };
 }  // namespace
 
+TScriptRunError TScriptHost::RunUnreported(const std::shared_ptr<TScriptSite>& site, const std::u16string& text) {
+  TMacroScope scope(FMacroSites, site);
+  return site->Run(text);
+}
+
 void TScriptHost::RunActiveDocument(const std::u16string& language) {
   TExChildForm* doc = FForm.ActiveDocument();
   TWideEditor* view = FForm.ActiveEditor();
@@ -410,7 +415,7 @@ std::optional<TVariant> TScriptHost::Raise(TVariant& sink, const char16_t* name,
   return result;
 }
 
-TScriptHost& InstallScripting(TQarvinMainForm& form) {
+TScriptHost& InstallScripting(TQarvinMainForm& form, bool runEventsScript) {
   auto* host = new TScriptHost(form);
   form.ScriptEvents = host->FEvents;
   static const struct {
@@ -426,7 +431,7 @@ TScriptHost& InstallScripting(TQarvinMainForm& form) {
   // The views that exist already (documents opened before the host came) are watched too.
   for (int i = 0; i < form.Tabs().Count(); ++i)
     host->FEvents->EditorConnected(*form.Tabs().Document(i), *form.Tabs().Editor(i));
-  host->StartEventsScript();
+  if (runEventsScript) host->StartEventsScript();
   return *host;
 }
 

@@ -48,6 +48,9 @@ class TScriptHost : public QObject {
   // Runs the text on the site as the macro in progress. A script error is reported (with the offer to
   // jump to its line); an error a program object raised is thrown on as TScriptError.
   void RunScript(const std::shared_ptr<TScriptSite>& site, const std::u16string& text);
+  // Runs the text on the site as the macro in progress and hands back how it ended, reporting
+  // nothing: for callers that report errors their own way (a batch run prints them).
+  TScriptRunError RunUnreported(const std::shared_ptr<TScriptSite>& site, const std::u16string& text);
   // Parses more text into the active site (App.ImportFile); throws TScriptError on failure.
   void ImportScript(const std::u16string& text);
   TScriptSite* ActiveScriptSite() const;
@@ -84,7 +87,7 @@ class TScriptHost : public QObject {
   int WatchdogLimit() const { return FWatchdogLimit; }
 
  private:
-  friend TScriptHost& InstallScripting(TQarvinMainForm& form);
+  friend TScriptHost& InstallScripting(TQarvinMainForm& form, bool runEventsScript);
   std::optional<TVariant> Raise(TVariant& sink, const char16_t* name, std::vector<TVariant>& args);
   void ReportScriptError(const TScriptSite& site, const TScriptRunError& error);
   void JumpToError(const TScriptSite& site, int line);
@@ -111,7 +114,8 @@ class TScriptHost : public QObject {
 };
 
 // Creates the host on the form, enables the run-script commands, hooks the events and runs the
-// events script. The host is owned by the form.
-TScriptHost& InstallScripting(TQarvinMainForm& form);
+// events script (unless told not to: a batch run does not depend on the user's events script). The
+// host is owned by the form.
+TScriptHost& InstallScripting(TQarvinMainForm& form, bool runEventsScript = true);
 
 }  // namespace qarvin

@@ -58,15 +58,35 @@ void TScriptSite::AddGlobal(const QString& name, const std::shared_ptr<TScriptOb
 TScriptRunError TScriptSite::Evaluate(const std::u16string& text) {
   TScriptRunError err;
   const QString source = QString::fromStdU16String(text);
-  QJSValue r = FEngine->evaluate(source, QString::fromStdU16String(ScriptFileName), 1);
+  QStringList trace;
+  QJSValue r = FEngine->evaluate(source, QString::fromStdU16String(ScriptFileName), 1, &trace);
   const bool interrupted = FEngine->isInterrupted();
   FEngine->setInterrupted(false);
-  if (!r.isError() && !interrupted) return err;
+  // A thrown value that is no Error object (throw "text") fails the run as well: only a throw leaves
+  // a trace.
+  if (!r.isError() && trace.isEmpty() && !interrupted) return err;
   err.Failed = true;
   err.Interrupted = interrupted;
   err.MemberError = r.property(QStringLiteral("qarvinMemberError")).toBool();
-  err.Message = r.property(QStringLiteral("message")).toString().toStdU16String();
+  err.Message = (r.isError() ? r.property(QStringLiteral("message")) : r).toString().toStdU16String();
   err.Line = r.property(QStringLiteral("lineNumber")).toInt();
+  // An error a program object raised is made inside the bridge's own code, whose line it carries, and
+  // a thrown value that is no Error object carries none: the script's line is then that of the first
+  // frame of the trace that is not the program's own code.
+  bool inOwnCode = false;
+  for (const QString& frame : trace) {
+    const QStringList parts = frame.split(u':');  // function:line:column:source
+    if (parts.size() < 4) continue;
+    if (parts.mid(3).join(u':').startsWith(QLatin1String("qrc:/qarvin/"))) {
+      inOwnCode = true;
+      continue;
+    }
+    bool ok = false;
+    const int line = parts[1].toInt(&ok);
+    if (!ok || line <= 0) continue;  // "[elided tail calls]" and the like
+    if (inOwnCode || err.Line <= 0) err.Line = line;
+    break;
+  }
   if (err.Line >= 1) {
     qsizetype start = 0;
     for (int line = 1; line < err.Line && start >= 0; ++line) {

@@ -871,7 +871,7 @@ void TQarvinMainForm::ConnectEditor(TExChildForm* doc) {
 
 
 void TQarvinMainForm::JournalEdit(TExChildForm* doc, int pos, int deleteLength, std::u16string_view insert) {
-  if (doc->JournalOff) return;
+  if (doc->JournalOff || !KeepSafetyCopies) return;
   if (!doc->Journal) {
     // The first edit since the load or the last save: the journal starts from the file (or nothing).
     QDir().mkpath(FJournalDir);
@@ -976,7 +976,7 @@ void TQarvinMainForm::RestoreJournals() {
 
 void TQarvinMainForm::TextChanged(TExChildForm* doc) {
   // Every BackupInterval-th change of a document that has a file writes its backup off this thread.
-  if (doc->BackupInterval < 10 || doc->Untitled) return;
+  if (doc->BackupInterval < 10 || doc->Untitled || !KeepSafetyCopies) return;
   if (++doc->BackupCounter < doc->BackupInterval) return;
   doc->BackupCounter = 0;
   const TSaveOptions options = TSettings::ReadSaveOptions(FSettings);

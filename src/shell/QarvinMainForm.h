@@ -154,6 +154,10 @@ class TQarvinMainForm : public QMainWindow {
   // the project file the settings remember for the next start.
   std::function<std::u16string()> CurrentProjectFile;
 
+  // Recovery journals and the backups taken while editing; off in a batch run, whose only writes are
+  // the saves its script asks for.
+  bool KeepSafetyCopies = true;
+
   // The script host's hook (none until one is installed): the window raises its events through it.
   TScriptEvents* ScriptEvents = nullptr;
   TScriptEvents& Events() { return ScriptEvents ? *ScriptEvents : FNoScriptEvents; }

@@ -6,6 +6,7 @@
 #include "shell/Subsystems.h"
 #include "shell/project/ProjectPanel.h"
 #include "shell/search/SearchUi.h"
+#include "shell/tools/ToolRunner.h"
 
 namespace qarvin {
 namespace {
@@ -31,6 +32,12 @@ class TProjectGrepSource : public QObject, public IGrepProjectSource {
 void LinkSubsystems(TQarvinMainForm& form) {
   if (TSearchUi* search = TSearchUi::Of(form); search && ProjectPanelOf(form))
     search->SetProjectSource(new TProjectGrepSource(form));
+  // Console application items of the project run as console tools do, their output in the panel.
+  if (TProjectPanel* project = ProjectPanelOf(form))
+    if (TToolRunner* tools = ToolsOf(form))
+      project->RunConsole = [tools](const QString& command, const QString& workDir, const QByteArray& input) {
+        tools->RunConsoleTool(command, workDir, input);
+      };
 }
 
 }  // namespace qarvin

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <thread>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -28,6 +31,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QStringEncoder>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -306,9 +311,75 @@ bool TProjectPanel::LoadProject(const QString& path, bool focus) {
   return true;
 }
 
+// What a project save did: the encoding's outcome, then the file's.
+struct TProjectSave {
+  TProjectWriteResult Encoded;
+  bool Written = false;
+  std::string Error;
+};
+
+namespace {
+
+TProjectSave EncodeAndWrite(const TProjectTree& tree, const std::string& path,
+                            const std::function<void(std::size_t, std::size_t)>& progress) {
+  TProjectSave save;
+  save.Encoded = WriteProjectData(tree, progress);
+  if (save.Encoded) save.Written = WriteFileAtomically(path, save.Encoded.Bytes, &save.Error);
+  return save;
+}
+
+}  // namespace
+
+TProjectSave TProjectPanel::WriteProject(const QString& path) {
+  const TProjectTree& tree = FModel->Tree();
+  // A small project is written before anyone could notice.
+  constexpr std::size_t kQuietNodes = 1000;
+  if (tree.Count() <= kQuietNodes) return EncodeAndWrite(tree, path.toStdString(), {});
+
+  // A large one is written off the window's thread behind a progress window near the tree. Meanwhile
+  // the window keeps drawing, but its commands wait and the tree takes no input, so that nothing
+  // changes the tree under the writer.
+  const std::size_t total = 2 * tree.Count() + 3;
+  QProgressDialog progress(QStringLiteral("プロジェクトを保存しています．．．"), QString(), 0, static_cast<int>(total), &FForm);
+  progress.setObjectName(QStringLiteral("ProjectSaveProgress"));
+  progress.setWindowTitle(QStringLiteral("プロジェクトの保存"));
+  progress.setCancelButton(nullptr);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(400);
+  progress.setAutoClose(false);
+  progress.setAutoReset(false);
+  if (isVisible()) progress.move(mapToGlobal(QPoint(16, 16)));
+  const bool wasModal = FForm.Modal();
+  FForm.SetModal(true);
+  FView->setEnabled(false);
+  std::atomic<std::size_t> done{0};
+  TProjectSave save;
+  QEventLoop loop;
+  std::thread writer;
+  // Started from the loop, so that whatever the window had queued runs first, as during the write.
+  QTimer::singleShot(0, &loop, [&] {
+    writer = std::thread([&] {
+      save = EncodeAndWrite(tree, path.toStdString(), [&done](std::size_t parts, std::size_t) { done = parts; });
+      QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+  });
+  QTimer tick;
+  tick.setInterval(30);
+  connect(&tick, &QTimer::timeout, &progress, [&] { progress.setValue(static_cast<int>(done.load())); });
+  tick.start();
+  loop.exec();
+  writer.join();
+  tick.stop();
+  progress.setValue(static_cast<int>(total));
+  FView->setEnabled(true);
+  FForm.SetModal(wasModal);
+  return save;
+}
+
 bool TProjectPanel::SaveProject(const QString& path) {
   if (FModel->Tree().Empty()) return false;
-  const TProjectWriteResult w = WriteProjectData(FModel->Tree());
+  const TProjectSave save = WriteProject(path);
+  const TProjectWriteResult& w = save.Encoded;
   switch (w.Error) {
     case TProjectWriteError::None: break;
     case TProjectWriteError::TooFewItems:
@@ -323,9 +394,8 @@ bool TProjectPanel::SaveProject(const QString& path) {
            u"エラー", TMsgDlgType::Error);
       return false;
   }
-  std::string error;
-  if (!WriteFileAtomically(path.toStdString(), w.Bytes, &error)) {
-    Tell(U16(path) + u"\r\nプロジェクトを保存できませんでした。\r\n" + U16(QString::fromStdString(error)), u"エラーが発生しました。",
+  if (!save.Written) {
+    Tell(U16(path) + u"\r\nプロジェクトを保存できませんでした。\r\n" + U16(QString::fromStdString(save.Error)), u"エラーが発生しました。",
          u"エラー", TMsgDlgType::Error);
     return false;
   }
@@ -629,7 +699,19 @@ void TProjectPanel::RunApplication(const TProjectNode& n) {
   const std::u16string params = ExpandItemParams(n.Data.Params, c);
   if (!params.empty()) command += QLatin1Char(' ') + Q(params);
   if (!AllowRun(command)) return;
-  StartProgram(command, Q(ExpandItemWorkDir(n.Data.WorkDir, c)), n.Data.Wait);
+  const QString workDir = Q(ExpandItemWorkDir(n.Data.WorkDir, c));
+  if ((n.Data.Flags & kFlagConsole) && RunConsole) {
+    // As a console tool: the chosen text on its standard input, in the encoding tools are given.
+    std::u16string input;
+    if (TWideEditor* e = FForm.ActiveEditor()) {
+      if (n.Data.Flags & kFlagInputAll) input = e->GetText();
+      else if (n.Data.Flags & kFlagInputSelection) input = e->SelText();
+    }
+    QStringEncoder encoder(QStringConverter::System);
+    RunConsole(command, workDir, encoder.encode(Q(input)));
+    return;
+  }
+  StartProgram(command, workDir, n.Data.Wait);
 }
 
 void TProjectPanel::OpenItem(TProjectNode* node) {

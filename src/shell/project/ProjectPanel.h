@@ -1,5 +1,6 @@
 #pragma once
 // The project tree's docked panel and the project commands that act on it.
+#include <QByteArray>
 #include <QDockWidget>
 #include <QString>
 #include <functional>
@@ -16,6 +17,7 @@ namespace qarvin {
 
 class TProjectModel;
 class TQarvinMainForm;
+struct TProjectSave;
 
 class TProjectPanel : public QDockWidget {
   Q_OBJECT
@@ -83,6 +85,10 @@ class TProjectPanel : public QDockWidget {
   std::function<void(const QString& command, const QString& workDir, bool wait)> StartProgram;
   // Handing an address or a file to the desktop (tests replace it).
   std::function<void(const QString& address)> OpenExternal;
+  // Running a console application item with its output captured into the output panel, as console
+  // tools run (the tool runner's, linked by LinkSubsystems; tests replace it). Without it such items
+  // start as plain programs.
+  std::function<void(const QString& command, const QString& workDir, const QByteArray& input)> RunConsole;
 
  private:
   bool RunDialog(QDialog& dialog);
@@ -94,6 +100,8 @@ class TProjectPanel : public QDockWidget {
   void InsertText(const std::u16string& text, std::ptrdiff_t caret);
   void RunApplication(const TProjectNode& node);
   void Start(const QString& command, const QString& workDir, bool wait);
+  // Encodes and writes the project file (a large one behind a progress window).
+  TProjectSave WriteProject(const QString& path);
 
   TQarvinMainForm& FForm;
   TProjectModel* FModel = nullptr;
