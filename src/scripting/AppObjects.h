@@ -48,12 +48,4 @@ class TQCaret : public TScriptObject {
   QPointer<TWideEditor> FView;
 };
 
-class TVclFactory : public TScriptObject {
- public:
-  explicit TVclFactory(TScriptHost& host);
-
- private:
-  uint32_t FHandle = 0;
-};
-
 }  // namespace qarvin
