@@ -77,6 +77,7 @@ xdotool key Escape
 no_window "Upper case"
 printf '1:ABC 2:XY 2:Q' >"$work/expect3"
 expect_bytes "$work/d1/out.txt" "$work/expect3"
+win=$(window "form.js - Qarvin")
 shot e2e-forms/after.png
 xdotool key ctrl+q
 # Quitting may ask about the macro document; it was not changed, so nothing is asked.

@@ -199,13 +199,16 @@ class TJsObject : public TScriptObject {
   THResult CallByName(std::u16string_view name, std::vector<TVariant>& args, TVariant& result,
                       std::u16string& error) override {
     // Without its own hold, the engine (and with it the bridge) may be gone.
-    std::shared_ptr<void> engine = FKeep ? FKeep : FWeak.lock();
-    if (!engine) return Disp_E_UnknownName;
+    std::shared_ptr<void> engine = FIsWeak ? FWeak.lock() : nullptr;
+    if (FIsWeak && !engine) return Disp_E_UnknownName;
     return FBridge.CallScript(FIndex, name, args, result, error);
   }
   std::shared_ptr<TScriptObject> Weak() const {
+    // Only an object whose engine is held can be held weakly; one without is kept as it is.
+    if (!FKeep) return std::make_shared<TJsObject>(FBridge, FIndex, nullptr);
     auto weak = std::make_shared<TJsObject>(FBridge, FIndex, nullptr);
     weak->FWeak = FWeak;
+    weak->FIsWeak = true;
     return weak;
   }
 
@@ -214,6 +217,7 @@ class TJsObject : public TScriptObject {
   int FIndex;
   std::weak_ptr<void> FWeak;
   std::shared_ptr<void> FKeep;
+  bool FIsWeak = false;
 };
 
 }  // namespace
