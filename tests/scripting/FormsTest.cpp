@@ -318,6 +318,16 @@ TEST_F(FormsTest, AlignAndAnchorsFollowTheParent) {
   // Hidden, the bottom panel gives its room to the client control.
   Put(bottom, u"visible", {false});
   EXPECT_EQ(Call(client, u"height"), TVariant(280));
+  // A label that sized itself to a larger font keeps that size when its parent is resized.
+  TObj label = New(u"Label", top);
+  Put(label, u"caption", {u"some text"});
+  Put(label, u"left", {10});
+  const int64_t plain = Call(label, u"width").AsInt();
+  Put(label, u"fontSize", {30});
+  const int64_t big = Call(label, u"width").AsInt();
+  EXPECT_GT(big, plain);
+  Put(form, u"width", {600});
+  EXPECT_EQ(Call(label, u"width"), TVariant(big));
 }
 
 // Tab follows tabOrder, into containers, past controls that are no tab stops.

@@ -109,10 +109,19 @@ void TVclLabelWidget::UpdateCaption() {
   FitToText();
 }
 
+bool TVclLabelWidget::event(QEvent* e) {
+  const bool done = QLabel::event(e);
+  // The font may change under the label (its own, its parent's, or the style's at the first showing).
+  if (e->type() == QEvent::FontChange || e->type() == QEvent::Polish) FitToText();
+  return done;
+}
+
 void TVclLabelWidget::FitToText() {
   if (!AutoSize) return;
+  const QSize before = size();
   if (wordWrap()) resize(width(), std::max(heightForWidth(width()), fontMetrics().height()));
   else resize(sizeHint());
+  if (size() != before && Fitted) Fitted();
 }
 
 // ---------------------------------------------------------------- panel
@@ -232,6 +241,11 @@ TVclEntry& TVclRegistry::Add(QWidget* widget, TVclKind kind) {
       parent->setProperty("qarvinVclLayout", true);
       parent->installEventFilter(this);
     }
+  }
+  if (auto* label = qobject_cast<TVclLabelWidget*>(widget)) {
+    label->Fitted = [registry = QPointer<TVclRegistry>(this), id] {
+      if (TVclEntry* entry = registry ? registry->Find(id) : nullptr) registry->Rebase(*entry);
+    };
   }
   Rebase(e);
   return e;

@@ -74,10 +74,13 @@ class TVclLabelWidget : public QLabel {
   QString RawCaption;
   bool AutoSize = true, ShowAccelChar = true, Transparent = false;
   QPointer<QWidget> FocusControl;
+  // Told when the label sized itself to its text: the layout counts from that size.
+  std::function<void()> Fitted;
   void UpdateCaption();
   void FitToText();
 
  protected:
+  bool event(QEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override { e->accept(); }
   void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
   void mouseDoubleClickEvent(QMouseEvent* e) override { e->accept(); }
