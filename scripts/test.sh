@@ -43,6 +43,7 @@ extras=(
   scripts/e2e-grepreplace.sh
   scripts/e2e-batch.sh
   scripts/e2e-projectrun.sh
+  scripts/e2e-forms.sh
 )
 for extra in "${extras[@]}"; do
   if [ -x "$extra" ]; then

@@ -260,15 +260,4 @@ TApp::TApp(TScriptHost& host) : TScriptObject(Info(host, "IApp")) {
   }, 1);
 }
 
-// ---------------------------------------------------------------- VCL
-
-TVclFactory::TVclFactory(TScriptHost& host) : TScriptObject(Info(host, "IVCL")) {
-  Property("handle", [this](const TArgs&) { return TVariant(FHandle); },
-           [this](const TArgs& a) { FHandle = uint32_t(a.Int64(0)); return None(); });
-  // The form objects come with the form model; until then every name is an unknown one.
-  Method("newVCLObject", [](const TArgs& a) -> TVariant {
-    throw TScriptError(scriptmsg::kNewObjectPrefix + a.Str(0) + scriptmsg::kNewObjectSuffix);
-  }, 1);
-}
-
 }  // namespace qarvin

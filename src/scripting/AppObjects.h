@@ -1,5 +1,5 @@
-// The live objects behind the global names App, Documents and VCL, and the document objects they
-// hand out. Each binds its members by name; the dispatch rules live in TScriptObject.
+// The live object behind the global name App. The document objects are in DocObjects, the form
+// objects behind VCL in forms/; each binds its members by name, the dispatch rules live in TScriptObject.
 #pragma once
 
 #include <QPointer>
@@ -19,14 +19,6 @@ class TApp : public TScriptObject {
 
  private:
   std::shared_ptr<TScriptObject> FAction;  // one action object, re-bound by every Actions call
-};
-
-class TVclFactory : public TScriptObject {
- public:
-  explicit TVclFactory(TScriptHost& host);
-
- private:
-  uint32_t FHandle = 0;
 };
 
 }  // namespace qarvin

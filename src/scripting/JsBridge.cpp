@@ -194,21 +194,40 @@ namespace {
 class TJsObject : public TScriptObject {
  public:
   TJsObject(TJsBridge& bridge, int index, std::shared_ptr<void> keep)
-      : FBridge(bridge), FIndex(index), FKeep(std::move(keep)) {}
+      : FBridge(bridge), FIndex(index), FWeak(keep), FKeep(std::move(keep)) {}
   int Index() const { return FIndex; }
   TJsBridge& Bridge() const { return FBridge; }
   THResult CallByName(std::u16string_view name, std::vector<TVariant>& args, TVariant& result,
                       std::u16string& error) override {
+    // Without its own hold, the engine (and with it the bridge) may be gone.
+    std::shared_ptr<void> engine = FIsWeak ? FWeak.lock() : nullptr;
+    if (FIsWeak && !engine) return Disp_E_UnknownName;
     return FBridge.CallScript(FIndex, name, args, result, error);
+  }
+  std::shared_ptr<TScriptObject> Weak() const {
+    // Only an object whose engine is held can be held weakly; one without is kept as it is.
+    if (!FKeep) return std::make_shared<TJsObject>(FBridge, FIndex, nullptr);
+    auto weak = std::make_shared<TJsObject>(FBridge, FIndex, nullptr);
+    weak->FWeak = FWeak;
+    weak->FIsWeak = true;
+    return weak;
   }
 
  private:
   TJsBridge& FBridge;
   int FIndex;
+  std::weak_ptr<void> FWeak;
   std::shared_ptr<void> FKeep;
+  bool FIsWeak = false;
 };
 
 }  // namespace
+
+TVariant WeakScriptValue(const TVariant& value) {
+  if (value.Kind() != TVariant::Object) return value;
+  if (auto* js = dynamic_cast<TJsObject*>(value.AsObject().get())) return TVariant(js->Weak());
+  return value;
+}
 
 TVariant TJsBridge::FromVariant(const QVariant& v) {
   // An array handed as a single value arrives as the engine's own value (an object reference).

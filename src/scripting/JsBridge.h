@@ -64,4 +64,9 @@ class TJsBridge : public QObject {
   QJSValue FWrap, FAddGlobal, FInvoke, FEncode;
 };
 
+// The same value, except that a script-made object in it no longer keeps its engine alive: for
+// sinks that the engine's own objects hold, where a strong hold would be a cycle. Calls on it fail
+// once the engine is gone.
+TVariant WeakScriptValue(const TVariant& value);
+
 }  // namespace qarvin

@@ -14,6 +14,7 @@
 #include "platform/WideMessageDlg.h"
 #include "scripting/AppObjects.h"
 #include "scripting/DocObjects.h"
+#include "scripting/forms/VclObjects.h"
 #include "scripting/Messages.h"
 #include "shell/ExChildForm.h"
 #include "shell/ExTabCtrl.h"
@@ -236,7 +237,7 @@ std::shared_ptr<TScriptSite> TScriptHost::CreateScriptSite(const std::u16string&
   std::shared_ptr<TScriptSite> site = TScriptSite::Create(language, FLibraries);
   site->AddGlobal(QStringLiteral("App"), std::make_shared<TApp>(*this));
   site->AddGlobal(QStringLiteral("Documents"), std::make_shared<TQDocuments>(*this));
-  site->AddGlobal(QStringLiteral("VCL"), std::make_shared<TVclFactory>(*this));
+  site->AddGlobal(QStringLiteral("VCL"), std::make_shared<TVCL>(*this));
   return site;
 }
 

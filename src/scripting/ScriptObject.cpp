@@ -32,10 +32,13 @@ void TScriptObject::Property(const char* name, THandler get, THandler put) {
   e.Put = std::move(put);
 }
 
+void TScriptObject::Refuse(const char* name) { FEntries[size_t(Index(name))].Refused = true; }
+
 bool TScriptObject::Complete() const {
   if (!FInfo) return false;
   for (int i = 0; i < FInfo->MemberCount(); ++i) {
     const TEntry& e = FEntries[size_t(i)];
+    if (e.Refused) continue;
     if (!e.Run || (FInfo->Member(i).Kind == smGetPut && !e.Put)) return false;
   }
   return true;
@@ -48,6 +51,7 @@ THResult TScriptObject::Invoke(int memberId, TCallKind kind, std::vector<TVarian
   if (index < 0) return Disp_E_MemberNotFound;
   const TScripMember& m = FInfo->Member(index);
   const TEntry& entry = FEntries[size_t(index)];
+  if (entry.Refused) return Disp_E_MemberNotFound;
   const unsigned k = unsigned(kind);
   // A method takes any call that includes "method"; a property is read by a get (with or without
   // "method") and written by a plain put only: nothing here is put by reference.

@@ -73,12 +73,15 @@ class TScriptObject : public std::enable_shared_from_this<TScriptObject> {
   // MinArgs below the declared count makes the trailing arguments optional.
   void Method(const char* name, THandler run, int minArgs = -1);
   void Property(const char* name, THandler get, THandler put = {});
+  // A member the tables list but the object does not serve: every call answers member-not-found.
+  void Refuse(const char* name);
 
  private:
   struct TEntry {
     THandler Run;  // method or property get
     THandler Put;
     int MinArgs = -1;
+    bool Refused = false;
   };
   int Index(const char* name) const;
   const TInterfaceInfo* FInfo = nullptr;

@@ -12,6 +12,7 @@
 #include "scripting/DocObjects.h"
 #include "scripting/Messages.h"
 #include "scripting/ScriptHost.h"
+#include "scripting/forms/VclObjects.h"
 
 namespace qarvin {
 
@@ -350,7 +351,7 @@ TEST_F(HostTest, EveryMemberOfTheLiveObjectsAnswers) {
   TWideEditor* view = Tabs().ActiveEditor();
   auto doc = std::make_shared<TQDocument>(host, view);
   std::vector<std::shared_ptr<TScriptObject>> objects{std::make_shared<TApp>(host), std::make_shared<TQDocuments>(host),
-                                                      doc, std::make_shared<TVclFactory>(host)};
+                                                      doc, std::make_shared<TVCL>(host)};
   TVariant caret;
   std::u16string error;
   std::vector<TVariant> none;
@@ -364,6 +365,8 @@ TEST_F(HostTest, EveryMemberOfTheLiveObjectsAnswers) {
       const std::string name = std::string(info.Name()) + "." + m.Name;
       // Calls that would end the test's document or window come last, or not at all.
       if (name == "IDocument.Close" || name == "IDocuments.Close") continue;
+      // Declared, but answered with member-not-found on purpose.
+      if (name == "IVCL.handle") continue;
       auto call = [&](TCallKind kind, int extra) {
         std::vector<TVariant> args;
         for (unsigned a = 0; a < m.ArgCount; ++a) {
