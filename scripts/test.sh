@@ -37,6 +37,7 @@ extras=(
   scripts/e2e-script.sh
   scripts/e2e-print.sh
   scripts/e2e-settings.sh
+  scripts/e2e-commands.sh
 )
 for extra in "${extras[@]}"; do
   if [ -x "$extra" ]; then
