@@ -27,7 +27,7 @@ title_is() {
 doc="$work/d/a b (c) 'x'.txt"
 printf 'alpha beta\n' >"$doc"
 start "$work/d" "$doc"
-w=$(window "a b (c) 'x'.txt - Qarvin")
+w=$(window "'x'.txt - Qarvin")  # the title search is a regular expression
 xdotool windowmove "$w" 0 0 windowsize "$w" 1000 700
 sleep 0.8
 shot e2e-commands/main.png
@@ -78,11 +78,11 @@ printf '%s\n' "$doc" >>"$work/expected"
 expect_bytes "$work/opened" "$work/expected"
 
 # The new-document button drops its list of file types down: its first type makes a new document.
-xdotool mousemove --window "$w" "${NEW_ARROW_X:-27}" "${NEW_ARROW_Y:-45}" click 1
+xdotool mousemove --window "$w" "${NEW_ARROW_X:-43}" "${NEW_ARROW_Y:-34}" click 1
 sleep 0.8
 shot e2e-commands/dropdown-new.png
 xdotool key Down Return
-title_is "Untitled2 - Qarvin"
+title_is "Untitled1 - Qarvin"
 xdotool key ctrl+q
 sleep 0.5
 # The untitled document is empty: nothing to ask.
@@ -108,7 +108,7 @@ sleep 0.4
 xdotool key m
 sleep 0.8
 shot e2e-commands/tabs-multi-line.png
-xdotool mousemove --window "$w" "${ROW2_X:-60}" "${ROW2_Y:-100}" click 1
+xdotool mousemove --window "$w" "${ROW2_X:-60}" "${ROW2_Y:-120}" click 1
 sleep 0.5
 shot e2e-commands/tabs-row-chosen.png
 title_is "${ROW2_TITLE:-document-10.txt} - Qarvin"
