@@ -111,7 +111,7 @@ shot e2e-commands/tabs-multi-line.png
 xdotool mousemove --window "$w" "${ROW2_X:-60}" "${ROW2_Y:-120}" click 1
 sleep 0.5
 shot e2e-commands/tabs-row-chosen.png
-title_is "${ROW2_TITLE:-document-10.txt} - Qarvin"
+title_is "${ROW2_TITLE:-document-07.txt} - Qarvin"
 xdotool key ctrl+q
 wait_exit
 grep -q '<Tab [^>]*MultiLine="True"' "$settings" || fail "the multi-line switch did not reach the settings file"

@@ -500,6 +500,8 @@ void TExTabCtrl::PaintRows() {
     QStyleOptionTab option;
     initStyleOption(&option, i);
     option.rect = TabRect(i);
+    // The strip's own layout squeezed its single row and elided the texts; each row tab has room.
+    option.text = tabText(i);
     if (underMouse() && option.rect.contains(mouse)) option.state |= QStyle::State_MouseOver;
     else option.state &= ~QStyle::State_MouseOver;
     p.drawControl(QStyle::CE_TabBarTab, option);
