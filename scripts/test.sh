@@ -44,6 +44,7 @@ extras=(
   scripts/e2e-batch.sh
   scripts/e2e-projectrun.sh
   scripts/e2e-forms.sh
+  scripts/e2e-commands.sh
 )
 for extra in "${extras[@]}"; do
   if [ -x "$extra" ]; then

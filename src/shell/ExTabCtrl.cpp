@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScopedValueRollback>
+#include <QStyleOptionTab>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <algorithm>
@@ -175,7 +177,7 @@ void TExTabCtrl::DeleteTab(int index) {
   Activated(Count() > 0 ? currentIndex() : -1);
   // Another tab lies under the mouse now.
   if (underMouse()) {
-    const TExChildForm* under = Document(tabAt(mapFromGlobal(QCursor::pos())));
+    const TExChildForm* under = Document(TabAt(mapFromGlobal(QCursor::pos())));
     Hover(under ? under->FileName : QString());
   }
 }
@@ -283,14 +285,14 @@ QSize TExTabCtrl::tabSizeHint(int index) const {
 }
 
 QRect TExTabCtrl::CloseGlyphRect(int index) const {
-  const QRect r = tabRect(index);
+  const QRect r = TabRect(index);
   if (r.isEmpty()) return {};
   const int right = r.x() + r.width();
   return QRect(QPoint(right - 18, r.top()), QPoint(right - 2, r.bottom()));
 }
 
 void TExTabCtrl::mousePressEvent(QMouseEvent* e) {
-  const int index = tabAt(e->position().toPoint());
+  const int index = TabAt(e->position().toPoint());
   if (e->button() == Qt::LeftButton && FCloseButton && index >= 0 &&
       CloseGlyphRect(index).contains(e->position().toPoint())) {
     e->accept();
@@ -298,7 +300,16 @@ void TExTabCtrl::mousePressEvent(QMouseEvent* e) {
     return;
   }
   // Anything else selects the tab and may start dragging it.
-  QTabBar::mousePressEvent(e);
+  if (FMultiLine) {
+    // The strip's own handling knows only its single row.
+    e->accept();
+    if (e->button() == Qt::LeftButton && index >= 0) {
+      FDragIndex = index;
+      if (index != currentIndex()) setCurrentIndex(index);
+    }
+  } else {
+    QTabBar::mousePressEvent(e);
+  }
   if (e->button() == Qt::LeftButton && index >= 0 && index == currentIndex())
     if (TExChildForm* doc = Document(index)) doc->Editor()->setFocus();
 }
@@ -310,11 +321,27 @@ void TExTabCtrl::Hover(const QString& path) {
 }
 
 void TExTabCtrl::mouseMoveEvent(QMouseEvent* e) {
-  QTabBar::mouseMoveEvent(e);
+  const int under = TabAt(e->position().toPoint());
+  if (!FMultiLine) {
+    QTabBar::mouseMoveEvent(e);
+  } else {
+    // Dragging a tab over another puts it in that one's place, across rows too.
+    if ((e->buttons() & Qt::LeftButton) && FDragIndex >= 0 && under >= 0 && under != FDragIndex) {
+      MoveTab(FDragIndex, under);
+      FDragIndex = under;
+    }
+    update();  // the hover highlight follows the mouse
+  }
   FMouseOver = true;
-  const TExChildForm* doc = Document(tabAt(e->position().toPoint()));
+  const TExChildForm* doc = Document(under);
   Hover(doc ? doc->FileName : QString());
   if (FCloseButton) update();
+}
+
+void TExTabCtrl::mouseReleaseEvent(QMouseEvent* e) {
+  FDragIndex = -1;
+  if (FMultiLine) e->accept();
+  else QTabBar::mouseReleaseEvent(e);
 }
 
 void TExTabCtrl::enterEvent(QEnterEvent* e) {
@@ -331,13 +358,14 @@ void TExTabCtrl::leaveEvent(QEvent* e) {
 }
 
 void TExTabCtrl::paintEvent(QPaintEvent* e) {
-  QTabBar::paintEvent(e);
+  if (FMultiLine) PaintRows();
+  else QTabBar::paintEvent(e);
   // The close glyphs show while the mouse is over the strip, on tabs wide enough to hold one.
   if (!FCloseButton || !FMouseOver) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   for (int i = 0; i < count(); ++i) {
-    const QRect r = tabRect(i);
+    const QRect r = TabRect(i);
     if (r.width() < 20 || !r.intersects(e->rect())) continue;
     const bool active = i == currentIndex();
     const int right = r.x() + r.width();
@@ -367,7 +395,7 @@ void TExTabCtrl::ScrollStrip(int step) {
 void TExTabCtrl::contextMenuEvent(QContextMenuEvent* e) {
   if (!OnContextMenu) return QTabBar::contextMenuEvent(e);
   e->accept();
-  OnContextMenu(tabAt(e->pos()), e->globalPos());
+  OnContextMenu(TabAt(e->pos()), e->globalPos());
 }
 
 void TExTabCtrl::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -389,6 +417,99 @@ void TExTabCtrl::wheelEvent(QWheelEvent* e) {
     OnWheel(step, e->modifiers());
   }
   e->accept();
+}
+
+
+void TExTabCtrl::SetMultiLine(bool on) {
+  if (FMultiLine == on) return;
+  FMultiLine = on;
+  FDragIndex = -1;
+  // Several rows need neither the scroll arrows nor the strip's own dragging along one row.
+  setUsesScrollButtons(!on);
+  setMovable(!on);
+  LayOutRows();
+  updateGeometry();
+  update();
+}
+
+QRect TExTabCtrl::TabRect(int index) const {
+  if (!FMultiLine) return tabRect(index);
+  return index >= 0 && index < static_cast<int>(FRowRects.size()) ? FRowRects[static_cast<std::size_t>(index)] : QRect();
+}
+
+int TExTabCtrl::TabAt(const QPoint& pos) const {
+  if (!FMultiLine) return tabAt(pos);
+  for (std::size_t i = 0; i < FRowRects.size(); ++i)
+    if (FRowRects[i].contains(pos)) return static_cast<int>(i);
+  return -1;
+}
+
+void TExTabCtrl::LayOutRows() {
+  FRowRects.clear();
+  FRows = 1;
+  FRowHeight = 0;
+  if (!FMultiLine) return;
+  const int n = count();
+  for (int i = 0; i < n; ++i) FRowHeight = std::max(FRowHeight, tabSizeHint(i).height());
+  const int available = std::max(1, width());
+  int x = 0, y = 0;
+  for (int i = 0; i < n; ++i) {
+    const int w = std::min(tabSizeHint(i).width(), available);
+    if (x > 0 && x + w > available) {
+      x = 0;
+      y += FRowHeight;
+      ++FRows;
+    }
+    FRowRects.emplace_back(x, y, w, FRowHeight);
+    x += w;
+  }
+}
+
+QSize TExTabCtrl::sizeHint() const {
+  if (!FMultiLine) return QTabBar::sizeHint();
+  return QSize(std::max(width(), 1), std::max(FRows, 1) * std::max(FRowHeight, QTabBar::sizeHint().height()));
+}
+
+QSize TExTabCtrl::minimumSizeHint() const {
+  if (!FMultiLine) return QTabBar::minimumSizeHint();
+  // However many rows there are, the strip never makes the window wider.
+  return QSize(0, sizeHint().height());
+}
+
+void TExTabCtrl::tabLayoutChange() {
+  QTabBar::tabLayoutChange();
+  if (!FMultiLine) return;
+  const int rows = FRows;
+  LayOutRows();
+  if (rows != FRows) updateGeometry();
+  update();
+}
+
+void TExTabCtrl::resizeEvent(QResizeEvent* e) {
+  QTabBar::resizeEvent(e);
+  if (!FMultiLine) return;
+  const int rows = FRows;
+  LayOutRows();
+  if (rows != FRows) updateGeometry();
+}
+
+void TExTabCtrl::PaintRows() {
+  QStylePainter p(this);
+  const QPoint mouse = mapFromGlobal(QCursor::pos());
+  auto paintTab = [&](int i) {
+    QStyleOptionTab option;
+    initStyleOption(&option, i);
+    option.rect = TabRect(i);
+    // The strip's own layout squeezed its single row and elided the texts; each row tab has room.
+    option.text = tabText(i);
+    if (underMouse() && option.rect.contains(mouse)) option.state |= QStyle::State_MouseOver;
+    else option.state &= ~QStyle::State_MouseOver;
+    p.drawControl(QStyle::CE_TabBarTab, option);
+  };
+  // The current tab last, so that its raised frame lies over its neighbours'.
+  for (int i = 0; i < count(); ++i)
+    if (i != currentIndex()) paintTab(i);
+  if (currentIndex() >= 0) paintTab(currentIndex());
 }
 
 }  // namespace qarvin

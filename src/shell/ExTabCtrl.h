@@ -64,6 +64,13 @@ class TExTabCtrl : public QTabBar {
   void SetCloseButton(bool on);
   bool CloseButton() const { return FCloseButton; }
   void SetTabWidth(int width);
+  // Tabs on as many rows as they need instead of one row that scrolls.
+  void SetMultiLine(bool on);
+  bool MultiLine() const { return FMultiLine; }
+  int RowCount() const { return FMultiLine ? FRows : 1; }
+  // Where tab Index is, and the tab at a point (-1 for none), on one row or on several.
+  QRect TabRect(int index) const;
+  int TabAt(const QPoint& pos) const;
   // The area of tab Index that closes it when pressed: from 18 to 2 pixels left of its right edge.
   QRect CloseGlyphRect(int index) const;
   // Scrolls the strip of tabs by Step tabs when they do not all fit (+1 toward the end).
@@ -84,6 +91,11 @@ class TExTabCtrl : public QTabBar {
 
  protected:
   QSize tabSizeHint(int index) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  void tabLayoutChange() override;
+  void resizeEvent(QResizeEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -96,6 +108,9 @@ class TExTabCtrl : public QTabBar {
  private:
   void Activated(int index);
   void Hover(const QString& path);
+  // The rows of a multi-line strip: every tab's place, filled left to right and wrapped at the width.
+  void LayOutRows();
+  void PaintRows();
   QMdiArea* FArea;
   TPreviewFiles* FPreviewFiles = nullptr;
   std::vector<TExChildForm*> FDocs;
@@ -106,6 +121,11 @@ class TExTabCtrl : public QTabBar {
   bool FMouseOver = false;
   int FTabWidth = 0;
   int FWheelRest = 0;
+  bool FMultiLine = false;
+  int FRows = 1;
+  int FRowHeight = 0;
+  std::vector<QRect> FRowRects;
+  int FDragIndex = -1;  // the tab a press on a multi-line strip picked up
   QString FHoverPath;
 };
 

@@ -33,6 +33,7 @@ void TQarvinMainForm::BuildTabCommands() {
   FTabs->SetDrawIcons(options.DrawIcon);
   FTabs->SetCloseButton(options.CloseButton);
   FTabs->SetTabWidth(options.Width);
+  FTabs->SetMultiLine(options.MultiLine);
   FTabs->OnCloseClick = [this](int index) {
     FTabs->SelectTab(index);
     Execute("ActClose");
@@ -53,7 +54,10 @@ void TQarvinMainForm::BuildTabCommands() {
   FTabs->OnContextMenu = [this](int index, const QPoint& global) {
     if (index >= 0) FTabs->SelectTab(index);
     QMenu menu(this);
+    menu.setObjectName(QStringLiteral("PopTab"));
     FillTabPopup(menu);
+    UpdateActions();
+    UpdateChecks();
     if (!menu.isEmpty()) menu.exec(global);
   };
 
@@ -88,6 +92,7 @@ void TQarvinMainForm::BuildTabCommands() {
   };
   option("ActTabDrawIcon", &TTabOptions::DrawIcon, [this](bool on) { FTabs->SetDrawIcons(on); });
   option("ActTabCloseButton", &TTabOptions::CloseButton, [this](bool on) { FTabs->SetCloseButton(on); });
+  option("ActTabMultiLine", &TTabOptions::MultiLine, [this](bool on) { FTabs->SetMultiLine(on); });
   for (const bool bottom : {false, true}) {
     const char* name = bottom ? "ActTabBarOnBottom" : "ActTabBarOnTop";
     AddCommand(name, [this, bottom] {
@@ -102,6 +107,7 @@ void TQarvinMainForm::BuildTabCommands() {
   SetTabBarBottom(options.Bottom);
   Action("ActTabDrawIcon")->setChecked(options.DrawIcon);
   Action("ActTabCloseButton")->setChecked(options.CloseButton);
+  Action("ActTabMultiLine")->setChecked(options.MultiLine);
   UpdateDivisionChecks();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/WideMessageDlg.h"
 #include "settings/CommandList.h"
 #include "settings/Settings.h"
+#include "shell/CommandExtras.h"
 #include "shell/ExChildForm.h"
 #include "shell/ExTabCtrl.h"
 #include "shell/NewEdit.h"
@@ -118,7 +119,9 @@ void TQarvinMainForm::BuildMenus() {
   fill(sub(view, u"特殊マーク(&M)", "MenuMarks"),
        {"ActRetMark", "ActWrapMark", "ActEofMark", "ActTabMark", "ActSpcMark", "ActDBSpcMark", "ActUnderline"});
   QMenu* font = sub(view, u"フォント(&F)", "MenuFont");
-  sub(font, u"フォント履歴(&H)", "MenuFontCashe");
+  // The recent fonts are read as the list opens, from the menu or the font button.
+  QMenu* recentFonts = sub(font, u"フォント履歴(&H)", "MenuFontCashe");
+  connect(recentFonts, &QMenu::aboutToShow, this, [this] { FillFontMenu(); });
   fill(font, {"ActLargeFontSize", "ActSmallFontSize", "-", "ActFontSet"});
   fill(sub(view, u"テーマ(&H)", "MenuTheme"), {"ActOfficeXP", "ActOffice2003"});
   fill(view, {"ActRuler", "ActLeftBar"});
@@ -173,6 +176,13 @@ void TQarvinMainForm::BuildMenus() {
   FillTypeMenus();
   FillFontMenu();
   FillFixedFormMenu();
+  if (auto* extras = findChild<TCommandExtras*>()) {
+    // The help entries as the settings have them whenever the list opens (the help dialog edits them).
+    extras->FillHelpMenu();
+    if (QMenu* outside = findChild<QMenu*>(QStringLiteral("MenuOutsideHelp")))
+      connect(outside, &QMenu::aboutToShow, extras, &TCommandExtras::FillHelpMenu);
+    for (const char* which : {"Default", "Shift", "Ctrl"}) extras->EditorPopup(which);
+  }
   // Enabled states and check marks are brought up to date as any menu opens.
   for (QAction* a : menuBar()->actions())
     if (a->menu()) connect(a->menu(), &QMenu::aboutToShow, this, [this] {

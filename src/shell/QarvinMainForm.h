@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -113,6 +114,9 @@ class TQarvinMainForm : public QMainWindow {
   std::function<bool(QDialog& dialog)> DialogShown;
   // Replaces handing a web address to the desktop's browser.
   std::function<void(const QString& address)> OpenUrl;
+  // Replaces starting a program of the desktop (the file opener, the file manager, input-method tools):
+  // the program and its arguments, each one argument, never through a shell. False = not started.
+  std::function<bool(const QString& program, const QStringList& arguments)> StartProgram;
   // The enabled states of the edit commands (they follow the focused editor) and the check marks.
   void UpdateActions();
   void UpdateChecks();
@@ -187,6 +191,7 @@ class TQarvinMainForm : public QMainWindow {
   void DeleteEmptyLinesDialog();
   void ShowFileProperty();
   void ApplyFont(TWideEditor& e, const QString& face, double size);
+  bool FontSetDialog(QString& face, double& size);
   void AfterCopy(TWideEditor& e);
   void FillFontMenu();
   void BuildMenus();

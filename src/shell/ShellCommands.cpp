@@ -7,7 +7,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
-#include <QFontDialog>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFont>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLocale>
@@ -30,17 +32,17 @@
 #include "platform/WideMessageDlg.h"
 #include "search/OnigRegexp.h"
 #include "settings/Settings.h"
+#include "shell/CommandExtras.h"
 #include "shell/ExChildForm.h"
 #include "shell/ExTabCtrl.h"
 #include "shell/QarvinMainForm.h"
+#include "shell/settingsui/SettingsUi.h"
 #include "syntax/Foundation.h"
 #include "transform/TextEdits.h"
 
 namespace qarvin {
 namespace {
 
-QString Q(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
-std::u16string U16(const QString& s) { return s.toStdU16String(); }
 
 // The split refusal: the main editor's layout cannot change while the document is split.
 bool RefusedInSplit(const TWideEditor& e, const char16_t* subject) {
@@ -223,12 +225,9 @@ void TQarvinMainForm::BuildShellCommands() {
   AddCommand("ActSmallFontSize", mainEditor([stepFont](TWideEditor& e) { stepFont(e, -1); }));
   AddCommand("ActFontSet", mainEditor([this](TWideEditor& e) {
     if (RefusedInSplit(e, u"フォント")) return;
-    bool ok = false;
-    QFont current(Q(e.Options().FontName));
-    current.setPointSizeF(e.Options().FontSize);
-    const QFont chosen = QFontDialog::getFont(&ok, current, this, QStringLiteral("フォントの設定"),
-                                              QFontDialog::MonospacedFonts);
-    if (ok) ApplyFont(e, chosen.family(), chosen.pointSizeF());
+    QString face = Q(e.Options().FontName);
+    double size = e.Options().FontSize;
+    if (FontSetDialog(face, size)) ApplyFont(e, face, size);
   }));
   auto theme = [this](int value) {
     if (FSettings.Active()) TSettings::WriteTheme(FSettings, value);
@@ -276,6 +275,8 @@ void TQarvinMainForm::BuildShellCommands() {
                         "ActProjectToolBar", "ActQuickSearchBar"})
     if (QAction* a = Action(n)) a->setCheckable(true);
   connect(qApp, &QApplication::focusChanged, this, [this] { UpdateActions(); });
+  // Popups by modifier, gestures, the desktop's openers, keywords, input-method tools and help.
+  new TCommandExtras(*this);
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateActions(); });
 }
 
@@ -296,6 +297,53 @@ void TQarvinMainForm::ApplyFont(TWideEditor& e, const QString& face, double size
   TSettings::AddRecentFont(fonts, name);
   TSettings::WriteFonts(FSettings, fonts);
   FillFontMenu();
+}
+
+// The editor's face and size: the fixed-pitch Japanese faces first, as the type dialog lists them.
+bool TQarvinMainForm::FontSetDialog(QString& face, double& size) {
+  QDialog dlg(this);
+  dlg.setObjectName(QStringLiteral("FontSet"));
+  dlg.setWindowTitle(QStringLiteral("フォントの設定"));
+  auto* column = new QVBoxLayout(&dlg);
+  auto* form = new QFormLayout;
+  auto* faces = new QComboBox(&dlg);
+  faces->setObjectName(QStringLiteral("Face"));
+  faces->addItems(EditorFontFamilies());
+  if (faces->findText(face) < 0) faces->insertItem(0, face);
+  faces->setCurrentText(face);
+  auto* sizes = new QDoubleSpinBox(&dlg);
+  sizes->setObjectName(QStringLiteral("Size"));
+  sizes->setRange(4, 72);
+  sizes->setSingleStep(0.5);
+  sizes->setDecimals(1);
+  sizes->setValue(size);
+  form->addRow(QStringLiteral("フォント(&F):"), faces);
+  form->addRow(QStringLiteral("サイズ(&S):"), sizes);
+  column->addLayout(form);
+  auto* sample = new QLabel(QStringLiteral("AaBbIiWw 0123 (){}[] あいうえお アイウエオ 漢字"), &dlg);
+  sample->setObjectName(QStringLiteral("Sample"));
+  sample->setMinimumHeight(48);
+  sample->setFrameShape(QFrame::StyledPanel);
+  auto showSample = [sample, faces, sizes] {
+    QFont f(faces->currentText());
+    f.setPointSizeF(sizes->value());
+    sample->setFont(f);
+  };
+  showSample();
+  connect(faces, &QComboBox::currentTextChanged, &dlg, showSample);
+  connect(sizes, &QDoubleSpinBox::valueChanged, &dlg, showSample);
+  column->addWidget(sample);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+  connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+  column->addWidget(buttons);
+  FModal = true;
+  const bool ok = DialogShown ? DialogShown(dlg) : dlg.exec() == QDialog::Accepted;
+  FModal = false;
+  if (!ok || faces->currentText().isEmpty()) return false;
+  face = faces->currentText();
+  size = sizes->value();
+  return true;
 }
 
 void TQarvinMainForm::FillFontMenu() {
@@ -363,6 +411,9 @@ void TQarvinMainForm::UpdateChecks() {
   check("ActLock", doc && doc->Locked);
   check("ActTopMost", windowFlags() & Qt::WindowStaysOnTopHint);
   const int theme = FSettings.Active() ? TSettings::ReadWindow(FSettings).Theme : 1;
+  check("ActTabMultiLine", FTabs->MultiLine());
+  check("ActTabDrawIcon", FTabs->DrawIcons());
+  check("ActTabCloseButton", FTabs->CloseButton());
   check("ActOfficeXP", theme != 1);
   check("ActOffice2003", theme == 1);
   for (const auto& [command, bar] : kBars) check(command, ToolBar(bar) && ToolBar(bar)->isVisible());

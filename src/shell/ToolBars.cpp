@@ -9,6 +9,7 @@
 
 #include "settings/CommandList.h"
 #include "settings/Settings.h"
+#include "shell/CommandExtras.h"
 #include "shell/QarvinMainForm.h"
 
 namespace qarvin {
@@ -92,6 +93,7 @@ void TQarvinMainForm::BuildToolBars() {
       if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
         button->setToolButtonStyle(action->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
     }
+    if (auto* extras = findChild<TCommandExtras*>()) extras->SetUpDropDowns(*bar);
     const int barRow = placed.Position.DockRow.value_or(0);
     if (row >= 0 && barRow != row) addToolBarBreak(Qt::TopToolBarArea);
     row = barRow;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ShellFixture.h"
+#include "shell/CommandExtras.h"
 #include "settings/CommandList.h"
 #include "settings/Settings.h"
 #include "syntax/EditorOptions.h"
@@ -29,13 +30,17 @@ class CommandsTest : public ShellFixture {
     form.FilePropertyShown = [](QDialog&) {};
     form.DialogShown = [](QDialog&) { return false; };
     form.OpenUrl = [](const QString&) {};
+    // Nothing of the desktop starts from a test: openers, the file manager and input-method tools.
+    form.StartProgram = [](const QString&, const QStringList&) { return true; };
+    if (auto* extras = form.findChild<TCommandExtras*>()) extras->ShowInFileManager = [](const QString&) { return true; };
     return form;
   }
 };
 
 // Commands that end the program or open a dialog of the platform are run by their own tests.
+// The help command reports its missing manual through the error box on purpose.
 const std::set<std::string> kNotWalked = {"ActExit", "ActTerminate", "ActFileSaveAllExit", "ActHide", "ActFileOpen",
-                                          "ActFontSet", "ActAbout"};
+                                          "ActAbout", "ActShowHelp"};
 
 TEST_F(CommandsTest, EveryCommandRunsWithoutErrorOnAnEmptyDocumentOnTextAndOnAReadOnlyFile) {
   const std::string file = Write("ro.txt", "one\ntwo\n");

@@ -357,6 +357,7 @@ bool TCommonSettingsDialog::Apply() {
   tabs.SetDrawIcons(FTab.DrawIcon);
   tabs.SetCloseButton(FTab.CloseButton);
   tabs.SetTabWidth(FTab.Width);
+  tabs.SetMultiLine(FTab.MultiLine);
   for (int i = 0; i < tabs.Count(); ++i)
     tabs.Document(i)->BackupInterval = static_cast<std::uint8_t>(FSave.EditorBackupInterval());
   FForm.UpdateChecks();

@@ -1,5 +1,6 @@
 // The settings dialogs: their commands on the main window. Each dialog edits copies; OK writes them
 // into the settings (and the profiles), stores the files and applies them at once; Cancel drops them.
+#include "shell/CommandExtras.h"
 #include "shell/ExChildForm.h"
 #include "shell/QarvinMainForm.h"
 #include "shell/Subsystems.h"
@@ -34,6 +35,7 @@ void RefillToolBar(TQarvinMainForm& form, const char* name, const TMenuEntries& 
     if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
       button->setToolButtonStyle(action->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
   }
+  if (auto* extras = form.findChild<TCommandExtras*>()) extras->SetUpDropDowns(*bar);
 }
 
 template <class TRead>
