@@ -107,6 +107,9 @@ done
 expect_bytes "$work/r/big.qapd" "$work/r/expected-big.qapd"
 [ -n "$progress" ] || fail "no progress window while the large project was saved"
 no_window "プロジェクトの保存"
+# Without a window manager the keyboard focus does not come back when the progress window goes.
+xdotool mousemove --window "$win" 500 250 click 1
+sleep 0.3
 xdotool key ctrl+q
 # Taking down 400 000 items in a sanitizer build takes longer than the shared thirty seconds.
 for _ in $(seq 1200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
