@@ -129,7 +129,7 @@ void TQarvinMainForm::BuildShellCommands() {
     afterCopy(e);
   }), true);
   AddCommand("ActDelete", editor([](TWideEditor& e) {
-    if (e.SelLength() > 0 || e.IsBoxSelected()) e.HandleKey(Qt::Key_Delete, Qt::NoModifier);
+    if (e.SelLength() != 0 || e.IsBoxSelected()) e.HandleKey(Qt::Key_Delete, Qt::NoModifier);
   }));
   AddCommand("ActCutAdd", editor([clipboardText](TWideEditor& e) {
     if (e.SelLength() == 0) return;
@@ -368,7 +368,7 @@ void TQarvinMainForm::UpdateActions() {
   QWidget* f = QApplication::focusWidget();
   const bool focused = e && (f == e || !f || qobject_cast<QMenuBar*>(f) || qobject_cast<QMenu*>(f) ||
                              qobject_cast<QToolButton*>(f));
-  const bool selection = focused && (e->SelLength() > 0 || e->IsBoxSelected());
+  const bool selection = focused && (e->SelLength() != 0 || e->IsBoxSelected());
   const bool clip = focused && QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasText();
   auto enable = [this](const char* name, bool on) {
     if (QAction* a = Action(name); a && HasCommand(name)) a->setEnabled(on);

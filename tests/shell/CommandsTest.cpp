@@ -230,6 +230,15 @@ TEST_F(CommandsTest, EditCommandsFollowTheFocusedEditorAndItsSelection) {
   form.UpdateActions();
   EXPECT_TRUE(form.Action("ActCopy")->isEnabled());
   EXPECT_TRUE(form.Action("ActCut")->isEnabled());
+  // A selection made backwards (Shift+Home from the end) is as much a selection.
+  e->SetSelStart(4);
+  form.UpdateActions();
+  EXPECT_FALSE(form.Action("ActCopy")->isEnabled());
+  e->HandleKey(Qt::Key_Home, Qt::ShiftModifier);
+  ASSERT_EQ(e->SelText(), u"text");
+  form.UpdateActions();
+  EXPECT_TRUE(form.Action("ActCopy")->isEnabled());
+  EXPECT_TRUE(form.Action("ActCut")->isEnabled());
   // A command this build does not perform stays greyed whatever the selection.
   EXPECT_FALSE(form.HasCommand("ActGoogle") && !form.Action("ActGoogle")->isEnabled());
 }

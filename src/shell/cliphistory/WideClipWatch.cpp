@@ -198,7 +198,7 @@ void TClipHistoryDialog::InsertShown(bool box) {
   const int index = FPages->currentIndex();
   if (!e || index < 0 || index >= FWatch.Count()) return;
   const std::u16string text = FWatch.Items(index);
-  const bool selected = e->SelLength() > 0;
+  const bool selected = e->SelLength() != 0;
   if (!box && e->IsBoxSelected()) e->SetBoxSelMode(false);
   if (box && selected && !e->BoxSelMode()) e->SetBoxSelMode(true);
   InsertClipText(*e, text, box);

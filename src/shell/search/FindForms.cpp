@@ -221,7 +221,7 @@ void TSearchForm::Present() {
   FUi.State().Find.LastMatchPos = -1;
   SetRolledUp(false);
   if (TWideEditor* e = Editor()) {
-    const std::u16string sel = e->SelLength() > 0 ? e->SelText() : std::u16string();
+    const std::u16string sel = e->SelLength() != 0 ? e->SelText() : std::u16string();
     if (!sel.empty() && sel.find(u'\n') == std::u16string::npos) FindBox->setEditText(ToQ(sel));
     else if (FindBox->currentText().isEmpty() && FindBox->count() > 0) FindBox->setEditText(FindBox->itemText(0));
   }

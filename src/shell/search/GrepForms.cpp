@@ -197,7 +197,7 @@ TGrepForm::TGrepForm(TSearchUi& ui) : QDialog(&ui.Form()), FUi(ui) {
     if (!dir.isEmpty()) FolderBox->setEditText(dir);
   });
   if (TWideEditor* e = ui.Form().ActiveEditor()) {
-    const std::u16string sel = e->SelLength() > 0 ? e->SelText() : std::u16string();
+    const std::u16string sel = e->SelLength() != 0 ? e->SelText() : std::u16string();
     if (!sel.empty() && sel.find(u'\n') == std::u16string::npos) FindBox->setEditText(ToQ(sel));
   }
   if (MaskBox->currentText().isEmpty()) MaskBox->setEditText(QStringLiteral("*.*"));

@@ -286,7 +286,7 @@ void TSearchUi::ShowFindFormEx() {
   box->setCompleter(nullptr);
   if (settings.Active()) FillCombo(box, TSettings::ReadSearchHistory(settings, "Find", "Histories"));
   if (TWideEditor* e = FForm.ActiveEditor()) {
-    const std::u16string sel = e->SelLength() > 0 ? e->SelText() : std::u16string();
+    const std::u16string sel = e->SelLength() != 0 ? e->SelText() : std::u16string();
     if (!sel.empty() && sel.find(u'\n') == std::u16string::npos) box->setEditText(ToQ(sel));
   }
   auto* label = new QLabel(QStringLiteral("検索する文字列(&F)"), &dlg);
