@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -316,6 +317,53 @@ TEST_F(MacroTest, TheMacroDialogEditsTheListAndOkStoresItAndRebuildsTheMenu) {
   };
   Form().Execute("ActMacroSet");
   EXPECT_TRUE(TSettings::ReadMacros(Form().Settings()).empty());
+}
+
+
+TEST_F(MacroTest, TheMacroPanelListsTheMacrosAndRunsAndOpensTheChosenOne) {
+  Start();
+  auto* tree = Form().findChild<QTreeWidget*>(QStringLiteral("MacroTree"));
+  ASSERT_TRUE(tree);
+  // Hidden until asked for, then switched by its command.
+  auto* dock = Form().findChild<QDockWidget*>(QStringLiteral("ScriptPanel"));
+  ASSERT_TRUE(dock);
+  EXPECT_FALSE(dock->isVisibleTo(&Form()));
+  Form().Execute("ActScriptPanel");
+  EXPECT_TRUE(dock->isVisibleTo(&Form()));
+  EXPECT_TRUE(Form().Action("ActScriptPanel")->isChecked());
+
+  TSettings::WriteMacros(Form().Settings(), {{u"first", 0, u"WrapInBrackets.js", u"JScript"},
+                                             {u"second", 0, u"../XML/Setting.xml", u"VBScript"}});
+  auto& list = *Form().findChild<TMacroListUi*>(QStringLiteral("MacroList"));
+  list.RebuildMenu();
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  QTreeWidgetItem* root = tree->topLevelItem(0);
+  EXPECT_TRUE(root->isExpanded());
+  ASSERT_EQ(root->childCount(), 2);
+  EXPECT_EQ(root->child(0)->text(0), QStringLiteral("first"));
+  EXPECT_EQ(root->child(1)->text(0), QStringLiteral("second"));
+
+  // The root runs nothing; a child runs its macro, as its menu item does; one leading outside is refused.
+  emit tree->itemActivated(root, 0);
+  EXPECT_TRUE(FScripts.Runs.empty());
+  emit tree->itemActivated(root->child(0), 0);
+  ASSERT_EQ(FScripts.Runs.size(), 1u);
+  EXPECT_EQ(FScripts.Runs[0].Language, u"JScript");
+  FDialogs.Expect(u"ファイルを開くことができません。", TModalResult::Ok);
+  list.RunNode(root->child(1));
+  EXPECT_EQ(FScripts.Runs.size(), 1u);
+  EXPECT_TRUE(FDialogs.Done());
+
+  // Opening a macro makes its file the active document.
+  list.OpenNode(root->child(0));
+  ASSERT_TRUE(Form().ActiveDocument());
+  EXPECT_TRUE(Form().ActiveDocument()->FileName.endsWith(QStringLiteral("/WrapInBrackets.js")));
+
+  // An empty list leaves the root alone.
+  TSettings::WriteMacros(Form().Settings(), {});
+  list.RebuildMenu();
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0);
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 // The key macro and the macro list: their commands on the main window.
 #include <QAction>
+#include <QDockWidget>
+#include <QHeaderView>
+#include <QMenu>
 #include <QTimer>
+#include <QTreeWidget>
 
+#include "shell/DockPanels.h"
 #include "shell/QarvinMainForm.h"
 #include "shell/Subsystems.h"
 #include "shell/macro/KeyMacroUi.h"
@@ -28,6 +33,33 @@ void InstallMacros(TQarvinMainForm& form) {
   // The submenu's command itself does nothing.
   form.AddCommand("ActMacroScript", [] {});
   form.AddCommand("ActMacroSet", [list] { list->SetDialog(); });
+  // The macro panel: the same list as a tree; double click or Enter runs a macro, its menu also opens one.
+  auto* dock = new QDockWidget(QStringLiteral("スクリプト"), &form);
+  dock->setObjectName(QStringLiteral("ScriptPanel"));
+  auto* tree = new QTreeWidget(dock);
+  tree->setObjectName(QStringLiteral("MacroTree"));
+  tree->header()->hide();
+  tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  dock->setWidget(tree);
+  list->SetTree(tree);
+  QObject::connect(tree, &QTreeWidget::itemActivated, list, [list](QTreeWidgetItem* item) { list->RunNode(item); });
+  QObject::connect(tree, &QWidget::customContextMenuRequested, list, [list, tree](const QPoint& at) {
+    QTreeWidgetItem* item = tree->itemAt(at);
+    if (!item || !item->parent()) return;
+    QMenu menu(tree);
+    QAction* run = menu.addAction(QStringLiteral("実行(&R)"));
+    QAction* open = menu.addAction(QStringLiteral("開く(&O)"));
+    QAction* chosen = menu.exec(tree->viewport()->mapToGlobal(at));
+    if (chosen == run) list->RunNode(item);
+    if (chosen == open) list->OpenNode(item);
+  });
+  PlacePanel(form, dock, "ScriptPanel");
+  TogglePanel(form, "ActScriptPanel", dock);
+  form.CloseQueries.push_back([&form, dock] {
+    RememberPanel(form, dock, "ScriptPanel");
+    return true;
+  });
+
   // The menus and the status bar are made after the subsystems are installed.
   QTimer::singleShot(0, list, [keys, list] {
     keys->AddIndicator();

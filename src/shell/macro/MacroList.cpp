@@ -23,6 +23,8 @@
 #include "keymacro/KeyMacro.h"
 #include "platform/WideMessageDlg.h"
 #include "settings/SettingsChecks.h"
+#include "files/OpenRequests.h"
+#include "shell/NewEdit.h"
 #include "shell/QarvinMainForm.h"
 
 namespace qarvin {
@@ -298,9 +300,12 @@ void TMacroListUi::RebuildMenu() {
   // Everything but the separator and the settings command at the end.
   QList<QAction*> items = menu->actions();
   for (qsizetype i = 0; i + 2 < items.size(); ++i) menu->removeAction(items[i]);
+  FMacros.clear();
+  if (FForm.Settings().Active()) FMacros = TSettings::ReadMacros(FForm.Settings());
+  FillTree();
   if (!FForm.Settings().Active()) return;
   QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
-  for (const TMacroEntry& m : TSettings::ReadMacros(FForm.Settings())) {
+  for (const TMacroEntry& m : FMacros) {
     auto* a = new QAction(Q(m.Name), &FForm);
     a->setObjectName(QStringLiteral("MacroEntry"));
     if (m.Key & 0xFF) {
@@ -315,6 +320,47 @@ void TMacroListUi::RebuildMenu() {
     menu->insertAction(first, a);
     FEntries.push_back(a);
   }
+}
+
+void TMacroListUi::SetTree(QTreeWidget* tree) {
+  FTree = tree;
+  FillTree();
+}
+
+void TMacroListUi::FillTree() {
+  if (!FTree) return;
+  FTree->clear();
+  auto* root = new QTreeWidgetItem(FTree, QStringList(QStringLiteral("マクロ")));
+  for (const TMacroEntry& m : FMacros) {
+    auto* node = new QTreeWidgetItem(root, QStringList(Q(m.Name)));
+    node->setToolTip(0, Q(m.Src));
+  }
+  root->setExpanded(true);
+}
+
+const TMacroEntry* TMacroListUi::EntryOf(const QTreeWidgetItem* item) const {
+  if (!FTree || !item || !item->parent() || item->parent() != FTree->topLevelItem(0)) return nullptr;
+  const int k = item->parent()->indexOfChild(const_cast<QTreeWidgetItem*>(item));
+  return k >= 0 && k < int(FMacros.size()) ? &FMacros[k] : nullptr;
+}
+
+void TMacroListUi::RunNode(const QTreeWidgetItem* item) {
+  if (FForm.Modal()) return;
+  if (const TMacroEntry* m = EntryOf(item)) Run(*m);
+}
+
+void TMacroListUi::OpenNode(const QTreeWidgetItem* item) {
+  const TMacroEntry* m = EntryOf(item);
+  if (!m) return;
+  const std::string& folder = FForm.Folders().MacroDir;
+  const std::string real = ResolveInsideFolder(folder, folder + Q(m->Src).toStdString());
+  if (real.empty()) {
+    Refuse(OutsideMessage(folder));
+    return;
+  }
+  TFileInfoRec r;
+  r.Path = QString::fromStdString(real).toStdU16String();
+  if (TWideEditor* e = TNewEdit(FForm).OpenDocument(r)) e->setFocus();
 }
 
 void TMacroListUi::Run(const TMacroEntry& entry) {

@@ -13,6 +13,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace qarvin {
 
@@ -78,9 +79,22 @@ class TMacroListUi : public QObject {
   void Run(const TMacroEntry& entry);
   void SetDialog();
 
+  // The macro panel's tree: a root node with one child per stored macro, refilled with the menu.
+  // Child k runs (or opens) macro k.
+  void SetTree(QTreeWidget* tree);
+  QTreeWidget* Tree() const { return FTree; }
+  void RunNode(const QTreeWidgetItem* item);
+  void OpenNode(const QTreeWidgetItem* item);
+
  private:
+  void FillTree();
+  // The stored macro behind a child node of the tree, or null for the root and foreign items.
+  const TMacroEntry* EntryOf(const QTreeWidgetItem* item) const;
+
   TQarvinMainForm& FForm;
   std::vector<QAction*> FEntries;
+  std::vector<TMacroEntry> FMacros;
+  QTreeWidget* FTree = nullptr;
 };
 
 }  // namespace qarvin
