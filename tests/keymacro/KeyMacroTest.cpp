@@ -58,7 +58,8 @@ class KeyMacroTest : public ::testing::Test {
     return s.str();
   }
   static void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-  // Records Enter and "a" as the spec'd example does.
+  // Records Enter then "a": a key with a character of its own and a plain letter, the smallest macro
+  // whose script shows both kinds of record.
   void RecordEnterA() {
     ASSERT_TRUE(FMacro.StartRecording());
     for (const auto& m : {Key(0x0D), Char(u'\r'), Key(0x41), Char(u'a')}) FView.Type(m);
