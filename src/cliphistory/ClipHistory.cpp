@@ -1,7 +1,6 @@
 #include "cliphistory/ClipHistory.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstring>
 
 #include "platform/AtomicFile.h"
+#include "platform/FreshText.h"
 
 namespace qarvin {
 
@@ -125,19 +125,9 @@ void FromLittleEndian(std::u16string& s) {
   }
 }
 
-// A string of Units code units about to be overwritten. A large one asks for huge pages before it is
-// first touched: a history of 100 MB otherwise pays for some 25 000 page faults, which cost more than
-// reading the file.
+// A string of Units code units about to be overwritten by the entry's bytes.
 std::u16string FreshText(size_t Units) {
-  std::u16string s;
-  s.reserve(Units);
-  const size_t bytes = Units * sizeof(char16_t);
-  if (bytes >= (size_t(4) << 20)) {
-    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    const auto from = (reinterpret_cast<uintptr_t>(s.data()) + page - 1) & ~(page - 1);
-    const auto to = (reinterpret_cast<uintptr_t>(s.data()) + bytes) & ~(page - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // a hint: failure is harmless
-  }
+  std::u16string s = ReserveFreshText(Units);
   s.resize(Units);
   return s;
 }

@@ -4,9 +4,7 @@
 #include <climits>
 #include <cmath>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
+#include "platform/FreshText.h"
 #include "syntax/BaseStringsSource.h"
 #include "syntax/Foundation.h"
 #include "syntax/StringParser.h"
@@ -107,25 +105,6 @@ void TWidePrinter::SetText(std::u16string_view Text, int TabWidth, const TFounda
   SetText(std::vector<std::u16string_view>{Text}, TabWidth, Type);
 }
 
-namespace {
-
-// Room for Units code units about to be overwritten. A large copy asks for huge pages before it is first
-// touched: on a 100 MB text the page faults of ordinary pages cost more than the copy itself.
-std::u16string FreshText(size_t Units) {
-  std::u16string s;
-  s.reserve(Units);
-  const size_t bytes = Units * sizeof(char16_t);
-  if (bytes >= (size_t(4) << 20)) {
-    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    const auto from = (reinterpret_cast<uintptr_t>(s.data()) + page - 1) & ~(page - 1);
-    const auto to = (reinterpret_cast<uintptr_t>(s.data()) + bytes) & ~(page - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // a hint: failure is harmless
-  }
-  return s;
-}
-
-}  // namespace
-
 void TWidePrinter::SetText(const std::vector<std::u16string_view>& Parts, int TabWidth, const TFoundation* Type) {
   FParser.reset();
   FSource.reset();
@@ -135,7 +114,7 @@ void TWidePrinter::SetText(const std::vector<std::u16string_view>& Parts, int Ta
   // is wrapped once rather than once per line and again per column.
   size_t total = 0;
   for (std::u16string_view part : Parts) total += part.size();
-  FPendingText = FreshText(total);
+  FPendingText = ReserveFreshText(total);
   for (std::u16string_view part : Parts) FPendingText.append(part);
   FHasPending = true;
   FView->LoadText(u"", true);

@@ -88,13 +88,8 @@ TSearchForm::TSearchForm(TSearchUi& ui, bool replace) : QDialog(&ui.Form()), FUi
   left->addLayout(grid);
 
   auto combo = [this](const char* name) {
-    auto* box = new QComboBox(FBody);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->setMinimumContentsLength(32);
+    QComboBox* box = TSearchUi::HistoryCombo(FBody, name, 32);
     box->setMaxCount(30);
-    box->setCompleter(nullptr);  // typed text stays as typed, not completed from the history
     if (TWideEditor* e = Editor()) {
       QFont f = box->font();
       f.setFamily(e->font().family());

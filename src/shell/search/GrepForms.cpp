@@ -149,13 +149,7 @@ TGrepForm::TGrepForm(TSearchUi& ui) : QDialog(&ui.Form()), FUi(ui) {
   auto* grid = new QGridLayout;
   column->addLayout(grid);
   auto combo = [this](const char* name) {
-    auto* box = new QComboBox(this);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->setMinimumContentsLength(36);
-    box->setCompleter(nullptr);  // typed text stays as typed, not completed from the history
-    return box;
+    return TSearchUi::HistoryCombo(this, name, 36);
   };
   auto clearLabel = [this, &settings](QComboBox* box, const char* list) {
     auto* l = new QLabel(QStringLiteral("<a href=\"clear\">履歴削除</a>"), this);

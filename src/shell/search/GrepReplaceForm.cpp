@@ -111,13 +111,7 @@ TGrepReplaceForm::TGrepReplaceForm(TSearchUi& ui, TGrepMode mode, TGrepRequest s
   auto* grid = new QGridLayout;
   column->addLayout(grid);
   auto combo = [this](const char* name) {
-    auto* box = new QComboBox(this);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->setMinimumContentsLength(36);
-    box->setCompleter(nullptr);
-    return box;
+    return TSearchUi::HistoryCombo(this, name, 36);
   };
   FindBox = combo("FindBox");
   ReplaceBox = combo("ReplaceBox");

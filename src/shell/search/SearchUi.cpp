@@ -103,6 +103,16 @@ void TSearchUi::TellEngineError(const std::string& why) {
   Tell(EngineErrorText(why), u"検索を中断しました。", u"警告", true);
 }
 
+QComboBox* TSearchUi::HistoryCombo(QWidget* parent, const char* name, int width) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  box->setMinimumContentsLength(width);
+  box->setCompleter(nullptr);
+  return box;
+}
+
 void TSearchUi::FillCombo(QComboBox* box, const std::vector<std::u16string>& items) {
   box->clear();
   for (const std::u16string& s : items) box->addItem(ToQ(s));
@@ -278,12 +288,7 @@ void TSearchUi::ShowFindFormEx() {
   auto* column = new QVBoxLayout(&dlg);
   auto* row = new QHBoxLayout;
   column->addLayout(row);
-  auto* box = new QComboBox(&dlg);
-  box->setObjectName(QStringLiteral("FindBox"));
-  box->setEditable(true);
-  box->setInsertPolicy(QComboBox::NoInsert);
-  box->setMinimumContentsLength(32);
-  box->setCompleter(nullptr);
+  QComboBox* box = HistoryCombo(&dlg, "FindBox", 32);
   if (settings.Active()) FillCombo(box, TSettings::ReadSearchHistory(settings, "Find", "Histories"));
   if (TWideEditor* e = FForm.ActiveEditor()) {
     const std::u16string sel = e->SelLength() != 0 ? e->SelText() : std::u16string();

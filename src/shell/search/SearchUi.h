@@ -97,6 +97,9 @@ class TSearchUi : public QObject {
   static void TellSyntaxError();
   static void TellEngineError(const std::string& why);
 
+  // An editable box over a history list, Width characters wide: typed text stays as typed (no
+  // completion from the history, nothing inserted into the list until the search stores it).
+  static QComboBox* HistoryCombo(QWidget* parent, const char* name, int width);
   // Loads a history list into a combo box (most recent first).
   static void FillCombo(QComboBox* box, const std::vector<std::u16string>& items);
   static std::vector<std::u16string> ComboItems(const QComboBox* box);
