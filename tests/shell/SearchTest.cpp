@@ -356,6 +356,7 @@ TEST_F(GrepTestGui, NothingFoundKeepsTheDialogAndCancelKeepsPartialResults) {
   // Cancelled while the second file is being searched: the first file's hits stay and are shown.
   int seen = 0;
   Ui().GrepFileHook = [&seen](const std::string&) { return ++seen >= 2; };
+  Ui().GrepWorkers = 1;
   FDialogs.Expect(u"検索終了。", TModalResult::No);
   RunGrep([&](TGrepForm& g) {
     g.FindBox->setEditText(QStringLiteral("needle"));
@@ -363,6 +364,7 @@ TEST_F(GrepTestGui, NothingFoundKeepsTheDialogAndCancelKeepsPartialResults) {
     g.FolderBox->setEditText(QString::fromStdString(root));
   });
   Ui().GrepFileHook = nullptr;
+  Ui().GrepWorkers = 0;
   ASSERT_EQ(Tabs().Count(), tabs + 1);
   const std::u16string text = Form().ActiveEditor()->GetText();
   EXPECT_NE(text.find(ToU16(QString::fromStdString(root + "a.txt"))), std::u16string::npos);

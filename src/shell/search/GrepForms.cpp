@@ -321,7 +321,7 @@ TGrepRequest TGrepForm::BuildRequest() const {
   request.Masks = ToU16(MaskBox->currentText());
   request.Sub = Sub->isChecked();
   request.CodePage = Encoding->currentData().toInt();
-  request.Workers = 0;
+  request.Workers = FUi.GrepWorkers;
   const TGrepMode mode = Mode();
   if (mode == TGrepMode::Disk) {
     request.Folder = QDir(FolderBox->currentText()).absolutePath().toStdString();

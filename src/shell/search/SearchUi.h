@@ -71,6 +71,9 @@ class TSearchUi : public QObject {
   // Called on a worker thread with each file a grep on disk is about to search; true cancels the grep
   // there (tests stop a grep part-way with it).
   std::function<bool(const std::string&)> GrepFileHook;
+  // Threads a grep on disk searches with; 0: one per core. With more than one, the file that is still
+  // being searched when the hook cancels is racing the cancel, so tests that stop part-way pin it to 1.
+  int GrepWorkers = 0;
   IGrepProjectSource* ProjectSource() const { return FProjectSource; }
   // Makes the result document of a grep: type "GREP" (the default type without one), no undo, not
   // modified, no file name of its own; the find text highlighted.
