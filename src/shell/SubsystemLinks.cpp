@@ -34,10 +34,16 @@ void LinkSubsystems(TQarvinMainForm& form) {
     search->SetProjectSource(new TProjectGrepSource(form));
   // Console application items of the project run as console tools do, their output in the panel.
   if (TProjectPanel* project = ProjectPanelOf(form))
-    if (TToolRunner* tools = ToolsOf(form))
+    if (TToolRunner* tools = ToolsOf(form)) {
       project->RunConsole = [tools](const QString& command, const QString& workDir, const QByteArray& input) {
         tools->RunConsoleTool(command, workDir, input);
       };
+      // A tool's working folder may name the selected project item (%j).
+      tools->ProjectItemPath = [project]() -> std::u16string {
+        const TProjectNode* n = project->Selected();
+        return n ? n->Data.Path : std::u16string();
+      };
+    }
 }
 
 }  // namespace qarvin

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "textmodel/BaseStrings.h"
+
 namespace qarvin {
 namespace {
 
@@ -182,6 +184,16 @@ std::u16string ToolCommandLine(std::u16string_view program, std::u16string_view 
     line.append(params);
   }
   return line;
+}
+
+void CaretLineColumn(const TBaseStrings& s, int& line, int& column) {
+  const int pos = s.CaretPos();
+  const int row = s.CaretPoint().Row;
+  const int caretLine = s.RowToLine(row);
+  int rowEnd = s.RowOffset(row) + s.RowLength(row);
+  if (rowEnd > 0 && rowEnd <= s.TextLength() && s.Chars(rowEnd - 1) == u'\n') --rowEnd;
+  line = caretLine + 1;
+  column = pos >= rowEnd ? 0 : pos - s.RowOffset(s.LineToRow(caretLine)) + 1;
 }
 
 }  // namespace qarvin

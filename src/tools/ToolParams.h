@@ -10,6 +10,8 @@
 
 namespace qarvin {
 
+class TBaseStrings;
+
 // One registered tool, as a menu entry carries it.
 struct TToolInfo {
   std::u16string Src;      // program path as entered; may stand in double quotes
@@ -48,6 +50,10 @@ std::u16string ExpandToolParams(const TToolContext& context, std::u16string_view
 // The working folder: the codes %%, %D, %d, %g, %j, %p, %s, %t and %w, values taken as they are (the
 // folder is handed to the process, never to a shell). One pair of enclosing double quotes is removed.
 std::u16string ExpandWorkDir(const TToolContext& context, std::u16string_view templ);
+
+// %r and %c of the caret in a text model: its logical line from 1, and its column in that line from 1,
+// or 0 when the caret stands at the end of its row. Read from the model's rows, never from a copy.
+void CaretLineColumn(const TBaseStrings& strings, int& line, int& column);
 
 // The program of a tool without one enclosing pair of double quotes, quoted for the shell when it
 // needs it; a leading "~/" is the home folder.

@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "ShellFixture.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectOps.h"
@@ -92,6 +94,42 @@ TEST_F(ProjectRunAndSaveTest, ConsoleApplicationItemsShowTheirOutputInThePanel) 
     p.OpenItem(app);
     EXPECT_EQ(OutputLines(), c.Lines);
     EXPECT_EQ(started.size(), c.Started);
+  }
+  EXPECT_TRUE(FDialogs.Done());
+}
+
+// A tool's working folder may name the selected project item (%j); a project item's %r and %c are the
+// tools' own: the caret's line, and its column or 0 at the end of its row.
+TEST_F(ProjectRunAndSaveTest, ToolsSeeTheSelectedItemAndItemsSeeTheCaretAsToolsDo) {
+  TProjectPanel& p = Panel();
+  NewProject();
+  ToolsOf(Form())->Panel().show();
+  const std::string folder = FDir + "item dir";
+  std::filesystem::create_directories(folder);
+  TProjectNode* item = Add(MakeFileItem(QString::fromStdString(folder).toStdU16String()));
+  p.Select(item);
+  ToolsOf(Form())->RunTool(TToolInfo{u"pwd", u"", u"%j", 1, 0});
+  EXPECT_EQ(OutputLines(), V{folder});
+
+  TWideEditor* e = Open(Write("doc.txt", ""));
+  ASSERT_NE(e, nullptr);
+  Edit(e, u"one\ntwo\n");
+  TProjectNode* app = Add(MakeFileItem(u"/bin/echo"));
+  app->Data.Kind = 9;
+  app->Data.AppPath = app->Data.Path;
+  app->Data.Params = u"%r:%c";
+  app->Data.Flags = kFlagConsole | kFlagInputNone;
+  FDialogs.Expect(u"プロジェクトのアイテムを実行します。", TModalResult::Yes);
+  const struct {
+    int Caret;
+    std::string Line;
+  } cases[] = {{5, "2:2"}, {3, "1:0"}, {0, "1:1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Caret);
+    e->SetSelStart(c.Caret);
+    ToolsOf(Form())->Panel().List()->Clear();
+    p.OpenItem(app);
+    EXPECT_EQ(OutputLines(), V{c.Line});
   }
   EXPECT_TRUE(FDialogs.Done());
 }

@@ -48,6 +48,7 @@
 #include "shell/NewEdit.h"
 #include "shell/QarvinMainForm.h"
 #include "shell/project/ProjectModel.h"
+#include "tools/ToolParams.h"
 
 namespace qarvin {
 
@@ -675,15 +676,8 @@ TParamContext ContextOf(TQarvinMainForm& form, const TProjectNode* item) {
   c.Temp = U16(QDir::tempPath());
   c.Documents = U16(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
   if (item) c.ProjectItem = item->Data.Path;
-  if (TWideEditor* e = form.ActiveEditor()) {
-    const std::u16string text = e->GetText();
-    const int caret = std::min<int>(e->SelStart(), static_cast<int>(text.size()));
-    int line = 1, lineStart = 0;
-    for (int i = 0; i < caret; ++i)
-      if (text[static_cast<std::size_t>(i)] == u'\n') ++line, lineStart = i + 1;
-    c.Line = line;
-    c.Column = caret - lineStart + 1;
-  }
+  // The same %r and %c as the external tools: no copy of the text on each run.
+  if (TWideEditor* e = form.ActiveEditor()) CaretLineColumn(e->Strings(), c.Line, c.Column);
   return c;
 }
 

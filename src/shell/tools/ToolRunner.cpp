@@ -107,15 +107,7 @@ TToolContext TToolRunner::Context() const {
   if (ProjectItemPath) c.ProjectItemPath = ProjectItemPath();
   if (TExChildForm* doc = FForm.ActiveDocument()) {
     if (!doc->Untitled) c.FileName = U16(doc->FileName);
-    const TWideEditor* e = FForm.ActiveEditor();
-    const TBaseStrings& s = e->Strings();
-    const int line = e->CaretLine();
-    const int pos = s.CaretPos();
-    const int row = s.CaretPoint().Row;
-    int rowEnd = s.RowOffset(row) + s.RowLength(row);
-    if (rowEnd > 0 && rowEnd <= s.TextLength() && s.Chars(rowEnd - 1) == u'\n') --rowEnd;
-    c.CaretLine = line + 1;
-    c.CaretColumn = pos >= rowEnd ? 0 : pos - s.RowOffset(s.LineToRow(line)) + 1;
+    CaretLineColumn(FForm.ActiveEditor()->Strings(), c.CaretLine, c.CaretColumn);
   }
   return c;
 }
