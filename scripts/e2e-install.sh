@@ -63,3 +63,39 @@ for _ in $(seq 80); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app_pid" 2>/dev/null && fail "the installed program did not quit"
 app_pid=""
 echo "e2e-install: installed under a prefix, offered for text/plain, opened two files through its Exec line, saved Shift-JIS bytes"
+
+# The data-folder mode: the common settings write "AllUser.txt" beside the installed program (in its own
+# folder, which bin/qarvin links to), and the next start takes its data from there (the first run's copy
+# of the shipped folders made it).
+settings="$XDG_DATA_HOME/Qarvin v3/XML/Setting.xml"
+sed -i 's|</Keys>|<CommonSet Key="16505"/></Keys>|' "$settings"
+(cd "$HOME" && exec "$command") >"$work/app.log" 2>&1 &
+app_pid=$!
+win=$(window " - Qarvin")
+xdotool key ctrl+F10
+dlg=$(window "共通設定")
+# Ctrl+Tab from the first page to the last ("データフォルダ"), Tab goes to its mode box, Down picks
+# the modes one by one down to the last, Tab goes on to its path.
+for _ in 1 2 3 4 5 6; do xdotool key ctrl+Tab; sleep 0.15; done
+xdotool key Tab Down Down Down Tab
+xdotool type --delay 40 './my data'
+sleep 0.3
+shot e2e-install/data-folder-page.png
+xdotool key Return
+no_window "共通設定"
+printf 'AllUser=3\nDataPath=./my data\nMacroPath=\n' >"$work/alluser-expected"
+expect_bytes "$prefix/lib/qarvin/AllUser.txt" "$work/alluser-expected"
+# No window manager gives the focus back after the dialog: a click in the text does.
+xdotool mousemove --window "$win" 300 300 click 1
+xdotool key ctrl+q
+for _ in $(seq 80); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "the installed program did not quit"
+(cd "$HOME" && exec "$command") >"$work/app.log" 2>&1 &
+app_pid=$!
+win=$(window " - Qarvin")
+[ -f "$prefix/lib/qarvin/my data/XML/Setting.xml" ] || fail "the next start did not make its data folder beside the program"
+xdotool key ctrl+q
+for _ in $(seq 80); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "the installed program did not quit"
+app_pid=""
+echo "e2e-install: the data-folder mode was written beside the program and the next start used it"

@@ -68,24 +68,34 @@ TFolderEnvironment TFolderEnvironment::System(const std::string& programDir) {
   return env;
 }
 
+TAllUserFile ReadAllUserText(std::string_view text) {
+  std::string lines[3];
+  std::istringstream in{std::string(text)};
+  for (std::string& line : lines)
+    if (!std::getline(in, line)) break;
+  // A UTF-8 byte-order mark from an editor that writes one is not part of the mode.
+  if (lines[0].rfind("\xEF\xBB\xBF", 0) == 0) lines[0].erase(0, 3);
+  TAllUserFile f;
+  f.Mode = ModeNumber(AfterPrefix(lines[0], "AllUser="));
+  f.DataPath = AfterPrefix(lines[1], "DataPath=");
+  f.MacroPath = AfterPrefix(lines[2], "MacroPath=");
+  return f;
+}
+
+std::string WriteAllUserText(const TAllUserFile& f) {
+  for (const std::string* path : {&f.DataPath, &f.MacroPath})
+    if (path->find_first_of("\r\n") != std::string::npos) return {};
+  return "AllUser=" + std::to_string(f.Mode) + "\nDataPath=" + f.DataPath + "\nMacroPath=" + f.MacroPath + "\n";
+}
+
 TDataFolders ComputeDataFolders(const TFolderEnvironment& env) {
   TDataFolders f;
   f.ProgramDir = WithSlash(env.ProgramDir);
   f.SharedDataDir = WithSlash(env.CommonDataDir) + kAppFolder;
   const std::string perUser = WithSlash(env.UserDataHome) + kAppFolder;
 
-  std::string lines[3];
-  if (env.HasAllUserFile) {
-    std::istringstream in(env.AllUserText);
-    for (std::string& line : lines)
-      if (!std::getline(in, line)) break;
-    // A UTF-8 byte-order mark from an editor that writes one is not part of the mode.
-    if (lines[0].rfind("\xEF\xBB\xBF", 0) == 0) lines[0].erase(0, 3);
-    lines[0] = AfterPrefix(lines[0], "AllUser=");
-    lines[1] = AfterPrefix(lines[1], "DataPath=");
-    lines[2] = AfterPrefix(lines[2], "MacroPath=");
-  }
-  f.Mode = env.HasAllUserFile ? ModeNumber(lines[0]) : 0;
+  const TAllUserFile file = env.HasAllUserFile ? ReadAllUserText(env.AllUserText) : TAllUserFile{};
+  f.Mode = file.Mode;
 
   bool sharedMacroRule = true;
   switch (f.Mode) {
@@ -96,7 +106,7 @@ TDataFolders ComputeDataFolders(const TFolderEnvironment& env) {
       f.UserDataDir = f.ProgramDir + "AllUser/";
       break;
     case 3: {
-      std::string path = lines[1];
+      std::string path = file.DataPath;
       if (path.empty()) {
         f.UserDataDir = perUser;
         break;
@@ -112,8 +122,8 @@ TDataFolders ComputeDataFolders(const TFolderEnvironment& env) {
       break;
   }
   f.MacroDir = f.UserDataDir + "Macros/";
-  if (sharedMacroRule && !lines[2].empty()) {
-    std::string macro = WithSlash(lines[2]);
+  if (sharedMacroRule && !file.MacroPath.empty()) {
+    std::string macro = WithSlash(file.MacroPath);
     if (env.DirExists && env.DirExists(macro)) f.MacroDir = macro;
   }
   f.SettingsFile = f.UserDataDir + "XML/Setting.xml";

@@ -34,6 +34,17 @@ struct TFolderEnvironment {
   static TFolderEnvironment System(const std::string& programDir);
 };
 
+// "AllUser.txt": the data-folder mode and its two paths, read leniently (an optional "AllUser=",
+// "DataPath=" or "MacroPath=" before each value, a UTF-8 mark, CR LF or LF) and written in the same form.
+struct TAllUserFile {
+  int Mode = 0;
+  std::string DataPath;
+  std::string MacroPath;
+};
+TAllUserFile ReadAllUserText(std::string_view text);
+// Empty when a path holds a line break, which the next read would take for the following line.
+std::string WriteAllUserText(const TAllUserFile& file);
+
 // The folders for the environment. "AllUser.txt" lines: mode (after an optional "AllUser="), data path
 // (after "DataPath="), macro path (after "MacroPath="). Mode 1 shares one data folder among the users,
 // 2 keeps it beside the program, 3 takes the data path (a leading "./" means the program folder);

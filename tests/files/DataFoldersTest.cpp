@@ -63,6 +63,23 @@ TEST(DataFolders, ModesOfTheAllUserFile) {
   EXPECT_EQ(f.RegexLibraryPath, "/opt/qarvin/DLL/libonig.so.5");
 }
 
+// What the settings dialog writes is read back as written, and reads as the folder computation does.
+TEST(DataFolders, AllUserTextRoundTrip) {
+  const TAllUserFile cases[] = {{0, "", ""}, {1, "", "/srv/macros"}, {3, "./data dir", ""}, {3, "/data/日本", "/m"}};
+  for (const TAllUserFile& c : cases) {
+    const std::string text = WriteAllUserText(c);
+    const TAllUserFile back = ReadAllUserText(text);
+    EXPECT_EQ(back.Mode, c.Mode) << text;
+    EXPECT_EQ(back.DataPath, c.DataPath) << text;
+    EXPECT_EQ(back.MacroPath, c.MacroPath) << text;
+    EXPECT_EQ(ComputeDataFolders(Env(true, text)).Mode, c.Mode) << text;
+  }
+  EXPECT_EQ(ComputeDataFolders(Env(true, WriteAllUserText({3, "./data", ""}))).UserDataDir, "/opt/qarvin/data/");
+  // A line break in a path would shift the next line: nothing is written.
+  EXPECT_EQ(WriteAllUserText({3, "/a\nMacroPath=/evil", ""}), "");
+  EXPECT_EQ(WriteAllUserText({1, "", "/m\r"}), "");
+}
+
 class PrepareTest : public ::testing::Test {
  protected:
   void SetUp() override {

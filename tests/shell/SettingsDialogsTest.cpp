@@ -7,6 +7,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include <filesystem>
+
 #include "ShellFixture.h"
 #include "settings/SettingsChecks.h"
 
@@ -121,6 +123,46 @@ TEST_F(SettingsDialogs, AFailedWriteSaysWhy) {
   const std::u16string& message = FDialogs.Asked().back().Message;
   EXPECT_NE(message.find(u"blocked/Setting.xml"), std::u16string::npos);
   EXPECT_NE(message.find(u"ory"), std::u16string::npos);  // the system's reason: "Not a directory"
+}
+
+// The data-folder mode says where the settings live, so it is kept beside the program in "AllUser.txt",
+// written only when the page changed it, and read back into the page.
+TEST_F(SettingsDialogs, TheDataFolderModeIsWrittenBesideTheProgramOnlyWhenChanged) {
+  // No program folder to write into: the page shows the mode and changes nothing.
+  Run("ActCommonSet", [](QDialog& d) {
+    EXPECT_FALSE(Child<QComboBox>(d, "DataMode")->isEnabled());
+    return true;
+  });
+  FForm.reset();
+  const std::string prog = FDir + "prog/";
+  std::filesystem::create_directories(prog);
+  FFolders.ProgramDir = prog;
+  Run("ActCommonSet", [](QDialog& d) {
+    EXPECT_TRUE(Child<QComboBox>(d, "DataMode")->isEnabled());
+    EXPECT_FALSE(Child<QLineEdit>(d, "DataPath")->isEnabled());
+    return true;
+  });
+  EXPECT_FALSE(std::filesystem::exists(prog + "AllUser.txt"));
+  Run("ActCommonSet", [](QDialog& d) {
+    Child<QComboBox>(d, "DataMode")->setCurrentIndex(3);
+    EXPECT_TRUE(Child<QLineEdit>(d, "DataPath")->isEnabled());
+    Child<QLineEdit>(d, "DataPath")->setText(QStringLiteral("./共有 data"));
+    return true;
+  });
+  EXPECT_EQ(Read(prog + "AllUser.txt"), "AllUser=3\nDataPath=./共有 data\nMacroPath=\n");
+  // A mode this program does not know survives an OK that did not touch it.
+  Write("prog/AllUser.txt", "7\n\n/srv/m\n");
+  Run("ActCommonSet", [](QDialog& d) {
+    EXPECT_EQ(Child<QComboBox>(d, "DataMode")->currentIndex(), 0);
+    EXPECT_EQ(Child<QLineEdit>(d, "MacroPath")->text(), QStringLiteral("/srv/m"));
+    return true;
+  });
+  EXPECT_EQ(Read(prog + "AllUser.txt"), "7\n\n/srv/m\n");
+  Run("ActCommonSet", [](QDialog& d) {
+    Child<QComboBox>(d, "DataMode")->setCurrentIndex(1);
+    return true;
+  });
+  EXPECT_EQ(Read(prog + "AllUser.txt"), "AllUser=1\nDataPath=\nMacroPath=/srv/m\n");
 }
 
 }  // namespace

@@ -16,7 +16,13 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
 #include "encoding/CodePage.h"
+#include "platform/AtomicFile.h"
 #include "settings/CommandList.h"
 #include "settings/SettingsChecks.h"
 #include "settings/SettingsValues.h"
@@ -302,24 +308,86 @@ QWidget* TCommonSettingsDialog::DataPage() {
   auto* page = new QWidget;
   auto* column = new QVBoxLayout(page);
   const TDataFolders& f = FForm.Folders();
+  // The mode lives in the program's folder, not in the settings: it says where the settings are.
+  const std::string allUser = f.ProgramDir.empty() ? std::string() : f.ProgramDir + "AllUser.txt";
+  FAllUserRead = TAllUserFile{};
+  if (!allUser.empty()) {
+    std::ifstream in(allUser, std::ios::binary);
+    if (in) {
+      std::ostringstream text;
+      text << in.rdbuf();
+      FAllUserRead = ReadAllUserText(text.str());
+    }
+  }
+  FAllUser = FAllUserRead;
+  FAllUserWritable = !allUser.empty() && (::access(allUser.c_str(), W_OK) == 0 ||
+                                          (::access(allUser.c_str(), F_OK) != 0 && ::access(f.ProgramDir.c_str(), W_OK) == 0));
   static const char16_t* const kModes[] = {u"ユーザーごと", u"全ユーザー共通", u"プログラムと同じフォルダ", u"指定したフォルダ"};
-  const int mode = f.Mode >= 0 && f.Mode <= 3 ? f.Mode : 0;
   auto* form = new QFormLayout;
-  auto* modeLabel = new QLabel(Q(kModes[mode]), page);
-  modeLabel->setObjectName(QStringLiteral("DataMode"));
-  form->addRow(QStringLiteral("データフォルダの場所:"), modeLabel);
+  auto* mode = new QComboBox(page);
+  mode->setObjectName(QStringLiteral("DataMode"));
+  for (const char16_t* m : kModes) mode->addItem(Q(m));
+  // A mode the program does not know counts as the per-user folder, as the start-up reads it.
+  mode->setCurrentIndex(FAllUser.Mode >= 0 && FAllUser.Mode <= 3 ? FAllUser.Mode : 0);
+  form->addRow(QStringLiteral("データフォルダの場所(&L):"), mode);
+  auto* dataPath = new QLineEdit(QString::fromStdString(FAllUser.DataPath), page);
+  dataPath->setObjectName(QStringLiteral("DataPath"));
+  dataPath->setPlaceholderText(QStringLiteral("./ で始まるとプログラムのフォルダから"));
+  form->addRow(QStringLiteral("指定したフォルダ(&D):"), dataPath);
+  auto* macroPath = new QLineEdit(QString::fromStdString(FAllUser.MacroPath), page);
+  macroPath->setObjectName(QStringLiteral("MacroPath"));
+  form->addRow(QStringLiteral("共通のマクロフォルダ(&M):"), macroPath);
   auto* folder = new QLabel(QString::fromStdString(f.UserDataDir), page);
+  folder->setObjectName(QStringLiteral("DataFolder"));
   folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  form->addRow(QStringLiteral("データフォルダ:"), folder);
+  form->addRow(QStringLiteral("今のデータフォルダ:"), folder);
   column->addLayout(form);
-  auto* note = new QLabel(QStringLiteral("場所はプログラムのフォルダの AllUser.txt で決まり、次の起動から有効になります。"), page);
+  const auto follow = [this, mode, dataPath, macroPath] {
+    const int m = mode->currentIndex();
+    // An unknown mode, shown as the per-user folder, stays as it was unless the user picks another.
+    const bool known = FAllUserRead.Mode >= 0 && FAllUserRead.Mode <= 3;
+    FAllUser.Mode = m == (known ? FAllUserRead.Mode : 0) ? FAllUserRead.Mode : m;
+    dataPath->setEnabled(FAllUserWritable && m == 3);
+    macroPath->setEnabled(FAllUserWritable && m != 0);
+  };
+  connect(mode, &QComboBox::currentIndexChanged, this, follow);
+  connect(dataPath, &QLineEdit::textChanged, this, [this](const QString& t) { FAllUser.DataPath = t.toStdString(); });
+  connect(macroPath, &QLineEdit::textChanged, this, [this](const QString& t) { FAllUser.MacroPath = t.toStdString(); });
+  mode->setEnabled(FAllUserWritable);
+  follow();
+  auto* note = new QLabel(FAllUserWritable
+                              ? QStringLiteral("場所はプログラムのフォルダの AllUser.txt に書かれ、次の起動から有効になります。")
+                              : QStringLiteral("場所はプログラムのフォルダの AllUser.txt で決まります。このフォルダには書き込めないため、ここでは変更できません。"),
+                          page);
+  note->setObjectName(QStringLiteral("DataNote"));
   note->setWordWrap(true);
   column->addWidget(note);
   column->addStretch();
   return page;
 }
 
+bool TCommonSettingsDialog::WriteAllUserFile() {
+  const bool same = FAllUser.Mode == FAllUserRead.Mode && FAllUser.DataPath == FAllUserRead.DataPath &&
+                    FAllUser.MacroPath == FAllUserRead.MacroPath;
+  if (same || !FAllUserWritable) return true;
+  const std::string path = FForm.Folders().ProgramDir + "AllUser.txt";
+  std::string error;
+  if (!WriteFileAtomically(path, WriteAllUserText(FAllUser), &error)) {
+    ShowRefusal(QString::fromStdString(path + "\r\n" + error).toStdU16String() +
+                    u"\r\n\r\nデータフォルダの場所を書き込めませんでした。元のファイルはそのまま残っています。",
+                u"設定を保存できません。");
+    return false;
+  }
+  FAllUserRead = FAllUser;
+  return true;
+}
+
 bool TCommonSettingsDialog::Validate() {
+  if (WriteAllUserText(FAllUser).empty()) {
+    ShowPage(QStringLiteral("データフォルダ"));
+    ShowRefusal(u"フォルダのパスに改行は使えません。", u"フォルダが正しくありません。");
+    return false;
+  }
   for (const std::u16string* masks : {&FTreeMask, &FTreeDblMask}) {
     if (auto e = CheckFileMasks(*masks)) {
       ShowPage(QStringLiteral("ツリー"));
@@ -361,7 +429,8 @@ bool TCommonSettingsDialog::Apply() {
   for (int i = 0; i < tabs.Count(); ++i)
     tabs.Document(i)->BackupInterval = static_cast<std::uint8_t>(FSave.EditorBackupInterval());
   FForm.UpdateChecks();
-  return StoreSettings(FForm);
+  const bool stored = StoreSettings(FForm);
+  return WriteAllUserFile() && stored;
 }
 
 }  // namespace qarvin

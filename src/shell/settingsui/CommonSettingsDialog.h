@@ -3,6 +3,7 @@
 
 #include <QDialog>
 
+#include "files/DataFolders.h"
 #include "settings/Settings.h"
 
 class QTabWidget;
@@ -49,6 +50,10 @@ class TCommonSettingsDialog : public QDialog {
   TProjectLook FLook;
   TDirTreeOptions FTree;
   std::u16string FTreeMask, FTreeDblMask;
+  // "AllUser.txt" beside the program: as read, and as the page edits it (written only when they differ).
+  TAllUserFile FAllUserRead, FAllUser;
+  bool FAllUserWritable = false;
+  bool WriteAllUserFile();
 };
 
 }  // namespace qarvin
