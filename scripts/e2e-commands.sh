@@ -115,4 +115,22 @@ title_is "${ROW2_TITLE:-document-07.txt} - Qarvin"
 xdotool key ctrl+q
 wait_exit
 grep -q '<Tab [^>]*MultiLine="True"' "$settings" || fail "the multi-line switch did not reach the settings file"
-echo "e2e-commands: three popups by modifier, a gesture without a popup, a drop-down button, the file handed to the opener, tabs on several rows"
+
+# "Notepad" is the desktop's own text editor for text/plain: a private one is registered as the
+# default, and the command, bound to Ctrl+F10 here, hands it the file as one argument.
+printf '#!/bin/sh\nfor a in "$@"; do printf "%%s\\n" "$a"; done >>"%s"\n' "$work/notepad-args" >"$work/bin/my pad"
+chmod +x "$work/bin/my pad"
+mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
+printf '[Desktop Entry]\nType=Application\nName=My Pad\nExec="%s" %%F\nMimeType=text/plain;\n' "$work/bin/my pad" \
+  >"$XDG_DATA_HOME/applications/mypad.desktop"
+printf '[Default Applications]\ntext/plain=mypad.desktop;\n' >"$XDG_CONFIG_HOME/mimeapps.list"
+sed -i 's|</Keys>|<ExecNotePad Key="16505"/></Keys>|' "$settings"
+start "$work/d" "$doc"
+w=$(window "'x'.txt - Qarvin")
+xdotool key ctrl+F10
+for _ in $(seq 50); do [ -s "$work/notepad-args" ] && break; sleep 0.1; done
+printf '%s\n' "$doc" >"$work/expected"
+expect_bytes "$work/notepad-args" "$work/expected"
+xdotool key ctrl+q
+wait_exit
+echo "e2e-commands: three popups by modifier, a gesture without a popup, a drop-down button, the file handed to the opener and to the desktop's text editor, tabs on several rows"

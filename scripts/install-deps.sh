@@ -12,6 +12,8 @@ packages=(
   qt6-webengine-dev
   # core libraries
   libonig-dev libpugixml-dev zlib1g-dev
+  # the desktop's registered applications (the plain-text editor)
+  libglib2.0-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # fonts, virtual display and input for end-to-end runs

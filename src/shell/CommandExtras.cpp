@@ -36,6 +36,7 @@
 #include "shell/ExChildForm.h"
 #include "shell/ExTabCtrl.h"
 #include "shell/QarvinMainForm.h"
+#include "shell/TextEditorApp.h"
 #include "shell/settingsui/SettingsUi.h"
 #include "syntax/Foundation.h"
 #include "syntax/WordTables.h"
@@ -221,6 +222,19 @@ void TCommandExtras::BuildCommands() {
   // ---- handing the document's file to the desktop: one argument each, never through a shell
   f.AddCommand("ActExecFile", [this] {
     OpenFileOf(u"関連付けされたアプリで開く", [this](const QString& path) { OpenOnDesktop(path); });
+  }, true);
+  f.AddCommand("ActExecNotePad", [this] {
+    OpenFileOf(u"メモ帳で開く", [this](const QString& path) {
+      const auto command = PlainTextEditorCommand(path.toStdString(), "qarvin.desktop");
+      if (!command) {
+        Warn(u"テキストを編集するアプリケーションがこのデスクトップに登録されていません。", u"メモ帳で開けません。",
+             u"メモ帳で開く");
+        return;
+      }
+      QStringList arguments;
+      for (std::size_t i = 1; i < command->size(); ++i) arguments << QString::fromStdString((*command)[i]);
+      Start(QString::fromStdString(command->front()), arguments);
+    });
   }, true);
   f.AddCommand("ActExplorer", [this] {
     OpenFileOf(u"ファイルのフォルダを開く", [this](const QString& path) {

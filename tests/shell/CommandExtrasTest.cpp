@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -263,6 +265,59 @@ TEST_F(CommandExtrasTest, SixToolbarButtonsDropTheirMenusDown) {
   emit recent->aboutToShow();
   ASSERT_EQ(recent->actions().size(), 2);
   EXPECT_EQ(recent->actions()[1]->text(), QStringLiteral("Face B"));
+}
+
+// The desktop's applications for text/plain, in private folders: every test of them runs in a
+// process of its own, so the application database is read with these folders only.
+class PlainTextEditorTest : public CommandExtrasTest {
+ protected:
+  void Desktop(const std::string& id, const std::string& exec, bool terminal = false) {
+    Write("share/applications/" + id, "[Desktop Entry]\nType=Application\nName=" + id + "\nExec=" + exec +
+                                          "\nMimeType=text/plain;\nTerminal=" + (terminal ? "true" : "false") + "\n");
+  }
+  void Folders() {
+    std::filesystem::create_directories(FDir + "share/applications");
+    std::filesystem::create_directories(FDir + "config");
+    std::filesystem::create_directories(FDir + "none");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(FDir + "share"));
+    qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(FDir + "none"));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(FDir + "config"));
+    qputenv("XDG_CONFIG_DIRS", QByteArray::fromStdString(FDir + "none"));
+  }
+};
+
+// "Notepad" is the desktop's text editor: the user's default unless that is this program, never one that
+// needs a terminal; the file is one argument (a file address where the entry asks for one).
+TEST_F(PlainTextEditorTest, TheDesktopsTextEditorGetsTheFile) {
+  Folders();
+  std::filesystem::create_directories(FDir + "pad dir");
+  const std::string pad = Write("pad dir/pad", "#!/bin/sh\n");
+  std::filesystem::permissions(pad, std::filesystem::perms::owner_all);
+  Desktop("qarvin.desktop", "\"" + pad + "\" %F");
+  Desktop("term.desktop", "\"" + pad + "\" --in-terminal %F", true);
+  Desktop("pad.desktop", "\"" + pad + "\" --new-window %%x %U");
+  Write("config/mimeapps.list", "[Default Applications]\ntext/plain=qarvin.desktop;\n"
+                                "[Added Associations]\ntext/plain=qarvin.desktop;term.desktop;pad.desktop;\n");
+  const std::string doc = Write("a.txt", "text\n");
+  TQarvinMainForm& form = Ready();
+  Open(doc);
+  form.Execute("ActExecNotePad");
+  ASSERT_EQ(FStarted.size(), 1u);
+  EXPECT_EQ(FStarted[0].Program, QString::fromStdString(pad));
+  EXPECT_EQ(FStarted[0].Arguments,
+            (QStringList{"--new-window", "%x", QUrl::fromLocalFile(QString::fromStdString(doc)).toString()}));
+  EXPECT_TRUE(FDialogs.Asked().empty());
+}
+
+TEST_F(PlainTextEditorTest, WithoutATextEditorTheUserIsToldAndNothingStarts) {
+  Folders();
+  const std::string doc = Write("a.txt", "text\n");
+  TQarvinMainForm& form = Ready();
+  Open(doc);
+  FDialogs.Expect(u"メモ帳で開けません。", TModalResult::Ok);
+  form.Execute("ActExecNotePad");
+  EXPECT_TRUE(FDialogs.Done());
+  EXPECT_TRUE(FStarted.empty());
 }
 
 TEST_F(CommandExtrasTest, TheDocumentsFileGoesToTheDesktopAsOneArgument) {
