@@ -1,5 +1,7 @@
 #include "search/Grep.h"
 
+#include <emmintrin.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -121,13 +123,25 @@ TSearchStatus GrepText(TSearchPattern& Pattern, const char16_t* Text, int Length
   };
   return Pattern.ForEach(Text, Length, 0, [&](const TMatch& m) {
     ++Result.Matches;
-    // Lines end at CR, LF or CR LF.
-    for (; scanned < m.Pos; ++scanned) {
-      char16_t c = Text[scanned];
+    // Lines end at CR, LF or CR LF. Most units are neither: they are passed over eight at a time.
+    const __m128i lf = _mm_set1_epi16(u'\n'), cr = _mm_set1_epi16(u'\r');
+    while (scanned < m.Pos) {
+      if (scanned + 8 <= m.Pos) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + scanned));
+        const unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr))));
+        if (!mask) {
+          scanned += 8;
+          continue;
+        }
+        scanned += static_cast<int>(__builtin_ctz(mask) / 2);
+      }
+      const char16_t c = Text[scanned];
       if (c == u'\n' || (c == u'\r' && (scanned + 1 >= Length || Text[scanned + 1] != u'\n'))) {
         ++line;
         lineStart = scanned + 1;
       }
+      ++scanned;
     }
     if (line == listedLine) return true;
     listedLine = line;
