@@ -2,6 +2,8 @@
 # Installs what is missing, makes a release build with the benchmarks and runs every benchmark
 # program to its end, each from a working folder of its own (none depends on where it is started).
 # Extra arguments go to every benchmark program (for example --benchmark_filter=Rewrap).
+# QARVIN_BENCH_PROGRAMS="bench_tools bench_output" runs only the programs named there (bench-shell.sh
+# is one of the names); unset, every program runs.
 # Exits non-zero when any program failed, after all of them have run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,6 +21,9 @@ ran=0
 for b in "$here/$build"/bench/bench_*; do
   [ -f "$b" ] && [ -x "$b" ] || continue
   name=$(basename "$b")
+  if [ -n "${QARVIN_BENCH_PROGRAMS:-}" ] && [[ " $QARVIN_BENCH_PROGRAMS " != *" $name "* ]]; then
+    continue
+  fi
   echo "== $name"
   ran=$((ran + 1))
   # A crash or a failed check stops this program only; the others still run.
@@ -31,13 +36,15 @@ for b in "$here/$build"/bench/bench_*; do
 done
 
 # The whole program beside FeatherPad, and the hand-over of a second start, under a virtual X server.
-echo "== bench-shell.sh"
-ran=$((ran + 1))
-status=0
-QARVIN_BENCH_BUILD="$build" bash scripts/bench-shell.sh || status=$?
-if [ "$status" -ne 0 ]; then
-  echo "== bench-shell.sh failed (exit status $status)" >&2
-  failed+=("bench-shell.sh")
+if [ -z "${QARVIN_BENCH_PROGRAMS:-}" ] || [[ " $QARVIN_BENCH_PROGRAMS " == *" bench-shell.sh "* ]]; then
+  echo "== bench-shell.sh"
+  ran=$((ran + 1))
+  status=0
+  QARVIN_BENCH_BUILD="$build" bash scripts/bench-shell.sh || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "== bench-shell.sh failed (exit status $status)" >&2
+    failed+=("bench-shell.sh")
+  fi
 fi
 
 if [ "$ran" -eq 0 ]; then
