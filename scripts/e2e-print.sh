@@ -212,6 +212,7 @@ grep -q "return 42;" "$work/ie.txt" || { cat "$work/ie.txt" >&2; fail "the text 
 grep -q "printed by the browser" "$work/ie.txt" || fail "the comment is not in the browser's PDF"
 # Colour survives: the page has strongly saturated pixels (keywords, comment), not only black on white.
 pdftoppm -r 60 -png -f 1 -l 1 -singlefile "$pdf" "$work/ie-page"
+cp "$work/ie-page.png" "$here/$build/e2e-print/ie-pdf-page1.png"
 saturation=$(convert "$work/ie-page.png" -colorspace HSL -channel G -separate +channel -format '%[fx:maxima]' info:)
 awk -v s="$saturation" 'BEGIN { exit !(s > 0.4) }' || fail "the browser's PDF has no colour (saturation $saturation)"
 echo "e2e-print: IEで印刷 previewed and printed through the web engine (text found, colour $saturation)"

@@ -396,6 +396,10 @@ TEST_F(HtmlPrintTest, PreviewPaintsThroughTheBrowserAndAFontChangeReloads) {
       auto* widget = dlg.findChild<QPrintPreviewWidget*>();
       widget->updatePreview();
       previewPages = widget->pageCount();
+      // The preview's own print button prints to the printer itself: to the PDF file, as text.
+      widget->print();
+      EXPECT_EQ(TFakeWeb::Jobs.value(1), QStringLiteral("pdf %1 ").arg(QString::fromStdString(Pdf())));
+      TFakeWeb::Jobs.removeAt(1);
       return true;
     }
     auto& print = static_cast<THtmlPrintDialog&>(dlg);

@@ -11,6 +11,7 @@
 #include <QPageLayout>
 #include <QPageRanges>
 #include <QPageSize>
+#include <QPaintEngine>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -218,12 +219,14 @@ bool THtmlPrintDialog::LoadPage() {
   return false;
 }
 
-void THtmlPrintDialog::PrintThrough(QWidget* busy, QPrinter* printer, bool preview) {
+void THtmlPrintDialog::PrintThrough(QWidget* busy, QPrinter* printer) {
   if (FBusy || !LoadPage()) return;
-  // A PDF is written by the engine itself, so that its text stays text; any other printer, and the
-  // preview (which borrows the printer, PDF file name and all), gets the pages painted.
-  const bool pdf =
-      !preview && printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty();
+  // A PDF file is written by the engine itself, so that its text stays text; any other printer gets
+  // the pages painted. So does the preview, which borrows the printer, PDF file name and all, but
+  // draws through an engine of its own (its print button gives the printer back its PDF engine).
+  const QPaintEngine* engine = printer->paintEngine();
+  const bool pdf = engine && engine->type() == QPaintEngine::Pdf && printer->outputFormat() == QPrinter::PdfFormat &&
+                   !printer->outputFileName().isEmpty();
   const TWait got = Await(busy, FBrowser->OnPrinted, [this, printer, pdf] {
     if (pdf)
       FBrowser->PrintToPdf(printer->outputFileName(), printer->pageLayout(), printer->pageRanges());
@@ -249,7 +252,7 @@ void THtmlPrintDialog::Preview() {
   dlg.setWindowTitle(QStringLiteral("印刷プレビュー"));
   connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this, &dlg](QPrinter* p) {
     if (FUsesBrowser)
-      PrintThrough(&dlg, p, true);
+      PrintThrough(&dlg, p);
     else
       Page().print(p);
   });
@@ -261,7 +264,7 @@ void THtmlPrintDialog::Print() {
   if (FPrinter->outputFormat() == QPrinter::PdfFormat)
     QDir().mkpath(QFileInfo(FPrinter->outputFileName()).absolutePath());
   if (FUsesBrowser)
-    PrintThrough(this, FPrinter.get(), false);
+    PrintThrough(this, FPrinter.get());
   else
     Page().print(FPrinter.get());
 }

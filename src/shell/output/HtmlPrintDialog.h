@@ -50,7 +50,7 @@ class THtmlPrintDialog : public QDialog {
   // Loads the page into the browser unless it holds it already; false (the user told why) otherwise.
   bool LoadPage();
   // The browser's print of the page into Printer; Busy is the window waiting for it.
-  void PrintThrough(QWidget* busy, QPrinter* printer, bool preview);
+  void PrintThrough(QWidget* busy, QPrinter* printer);
   // Starts a job and runs the event loop until its callback Slot answers, the time runs out or the
   // user cancels; Busy is disabled meanwhile so that no second job starts.
   TWait Await(QWidget* busy, std::function<void(bool)>& slot, const std::function<void()>& start, int ms);
