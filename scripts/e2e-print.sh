@@ -216,8 +216,45 @@ cp "$work/ie-page.png" "$here/$build/e2e-print/ie-pdf-page1.png"
 saturation=$(convert "$work/ie-page.png" -colorspace HSL -channel G -separate +channel -format '%[fx:maxima]' info:)
 awk -v s="$saturation" 'BEGIN { exit !(s > 0.4) }' || fail "the browser's PDF has no colour (saturation $saturation)"
 echo "e2e-print: IEで印刷 previewed and printed through the web engine (text found, colour $saturation)"
+
 xdotool key Escape
 no_window "InternetExplorerで印刷"
 window "small.c - Qarvin" >/dev/null
+xdotool key ctrl+q
+wait_exit
+
+# 8. A long job keeps the window alive: a large source takes the engine a while, a progress window
+#    offers to cancel, and after the cancel the dialog prints again.
+{
+  for i in $(seq 1 12000); do
+    printf 'int g%d(int x) { return x + %d; } /* line %d */\n' "$i" "$i" "$i"
+  done
+} >"$work/d/large.c"
+large="$docs/large.pdf"
+rm -f "$large"
+start "$work/d" "$work/d/large.c"
+window "large.c - Qarvin" >/dev/null
+xdotool key alt+f
+sleep 0.4
+xdotool key j
+window "InternetExplorerで印刷" >/dev/null
+xdotool key alt+p
+window "しばらくお待ちください" >/dev/null
+shot e2e-print/ie-wait.png
+xdotool key Escape
+no_window "しばらくお待ちください"
+window "InternetExplorerで印刷" >/dev/null
+sleep 1
+# No message: a cancel is the user's own choice.
+[ "$(xdotool search --onlyvisible --name "InternetExplorerで印刷" | wc -l)" = 1 ] || fail "the cancel was answered with a message"
+echo "e2e-print: the long print was cancelled ($( [ -e "$large" ] && echo "a PDF was left" || echo "no PDF written"))"
+rm -f "$large"
+xdotool key alt+p
+for _ in $(seq 900); do [ -s "$large" ] && pdfinfo "$large" >/dev/null 2>&1 && break; sleep 0.2; done
+pdftotext "$large" - | grep -q "return x + 12000;" || fail "the large print after the cancel is incomplete"
+echo "e2e-print: printed again after the cancel: $(pdfinfo "$large" | awk '/^Pages:/ {print $2}') pages"
+xdotool key Escape
+no_window "InternetExplorerで印刷"
+window "large.c - Qarvin" >/dev/null
 xdotool key ctrl+q
 wait_exit

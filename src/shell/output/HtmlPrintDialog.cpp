@@ -162,7 +162,7 @@ THtmlPrintDialog::TWait THtmlPrintDialog::Await(QWidget* busy, std::function<voi
   // Not a child of Busy, which is disabled: its cancel button must stay usable.
   QProgressDialog progress(QStringLiteral("しばらくお待ちください"), QStringLiteral("キャンセル"), 0, 0);
   progress.setObjectName(QStringLiteral("HtmlPrintWait"));
-  progress.setWindowTitle(windowTitle());
+  progress.setWindowTitle(QStringLiteral("しばらくお待ちください"));
   progress.setWindowModality(Qt::ApplicationModal);
   progress.setAutoReset(false);
   progress.setMinimumDuration(INT_MAX);  // shown by our own timer: a quick job shows nothing
