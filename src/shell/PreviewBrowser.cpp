@@ -10,7 +10,7 @@
 // The context every OpenGL context of the application shares, which the web engine draws with. Qt
 // makes it in the application's constructor when asked to (Qt::AA_ShareOpenGLContexts), which loads
 // the OpenGL driver at every start (with a software driver a third of a second and 60 MB); it is made
-// here, the first time a preview is shown. Qt exports these two without a public header.
+// here, the first time a browser is needed. Qt exports these two without a public header.
 Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
