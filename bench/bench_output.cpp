@@ -234,7 +234,11 @@ void ClipHistory(const std::string& folder) {
   h.SetMaxSize(TClipHistory::kMaxSize);
   for (int i = 0; i < 20; ++i) h.Add(std::u16string(TClipHistory::kMaxSize / 2, static_cast<char16_t>(u'a' + i)));
   const std::string file = folder + "/Clip.dat";
-  std::vector<double> save, saveCpu, load, loadCpu;
+  // Besides the load itself: what the window does with a loaded history at once (the panel shows the
+  // first 50 characters of each entry), every entry read through (as the history dialog does), and
+  // saving a loaded history, whose entries may still lie in the file being replaced.
+  std::vector<double> save, saveCpu, load, loadCpu, panelCpu, readAllCpu, resaveCpu;
+  unsigned long long sum = 0;
   for (int i = 0; i < Reps(); ++i) {
     auto t0 = Clock::now();
     double c0 = CpuSeconds();
@@ -242,16 +246,31 @@ void ClipHistory(const std::string& folder) {
     save.push_back(Seconds(Clock::now() - t0));
     saveCpu.push_back(CpuSeconds() - c0);
     TClipHistory back;
+    back.SetMaxCount(20);
     t0 = Clock::now();
     c0 = CpuSeconds();
     back.LoadFromFile(file);
     load.push_back(Seconds(Clock::now() - t0));
     loadCpu.push_back(CpuSeconds() - c0);
     if (back.Count() != 20) std::printf("  (read back %d entries!)\n", back.Count());
+    c0 = CpuSeconds();
+    for (int k = 0; k < back.Count(); ++k)
+      for (char16_t c : back.Items(k).substr(0, 50)) sum += c;
+    panelCpu.push_back(CpuSeconds() - c0);
+    c0 = CpuSeconds();
+    for (int k = 0; k < back.Count(); ++k)
+      for (char16_t c : back.Items(k)) sum += c;
+    readAllCpu.push_back(CpuSeconds() - c0);
+    c0 = CpuSeconds();
+    back.SaveToFile(file);
+    resaveCpu.push_back(CpuSeconds() - c0);
   }
   std::printf("Clipboard history, 20 entries of 5 MB (%s):\n", folder.c_str());
   std::printf("  save %.1f ms wall, %.1f ms CPU (atomic, flushed); load %.1f ms wall, %.1f ms CPU (target <= 50 each)\n",
               Median(save) * 1000, Median(saveCpu) * 1000, Median(load) * 1000, Median(loadCpu) * 1000);
+  std::printf("  after the load: the panel's 50 characters of each entry %.1f ms CPU, every entry read through %.1f ms "
+              "CPU; the loaded history saved again %.1f ms CPU (checksum %llu)\n",
+              Median(panelCpu) * 1000, Median(readAllCpu) * 1000, Median(resaveCpu) * 1000, sum);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# End to end: printing to PDF with the setup dialog and its preview, HTML export to a file, and the
-# clipboard history fed by another program, across a restart.
+# End to end: printing to PDF with the setup dialog and its preview, HTML export to a file, the
+# clipboard history fed by another program, across a restart, and printing the HTML rendering through
+# the web engine.
 set -euo pipefail
 . "$(dirname "$0")/e2e-lib.sh"
-e2e_begin e2e-print Xvfb xdotool pdfinfo pdftotext xclip
+e2e_begin e2e-print Xvfb xdotool pdfinfo pdftotext pdftoppm xclip convert
 
-export ASAN_OPTIONS=detect_leaks=0
+# The leak checker would report the X libraries' and the browser's process-lifetime allocations, and
+# the browser library (not built with the sanitizer) frees some objects with a size of its own.
+export ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0
 data="$XDG_DATA_HOME/Qarvin v3"
 docs="$HOME/Documents"
 mkdir -p "$docs"
@@ -176,5 +179,82 @@ xdotool key ctrl+s
 printf 'xb1threey\nxb2y\n' >"$work/expected-box"
 expect_bytes "$work/d/box.txt" "$work/expected-box"
 echo "e2e-print: the history survived the restart and inserted plainly and as a box"
+xdotool key ctrl+q
+wait_exit
+
+# 7. "IEで印刷": a small coloured source laid out by the web engine, previewed, and printed to a PDF
+#    whose text is text and whose keywords keep their colour.
+printf '/* printed by the browser */\nint main(void) {\n  return 42; // answer\n}\n' >"$work/d/small.c"
+pdf="$docs/small.pdf"
+rm -f "$pdf"
+start "$work/d" "$work/d/small.c"
+window "small.c - Qarvin" >/dev/null
+xdotool key alt+f
+sleep 0.4
+xdotool key j
+window "InternetExplorerで印刷" >/dev/null
+shot e2e-print/ie-dialog.png
+xdotool key alt+v
+# The engine starts and loads the page before the preview opens: slow under the sanitizer.
+for _ in $(seq 120); do xdotool search --onlyvisible --name "印刷プレビュー" >/dev/null 2>&1 && break; sleep 0.5; done
+window "印刷プレビュー" >/dev/null
+sleep 2
+shot e2e-print/ie-preview.png
+xdotool key Escape
+no_window "印刷プレビュー"
+window "InternetExplorerで印刷" >/dev/null
+[ -e "$pdf" ] && fail "the preview wrote the PDF"
+xdotool key alt+p
+for _ in $(seq 300); do [ -s "$pdf" ] && pdfinfo "$pdf" >/dev/null 2>&1 && break; sleep 0.2; done
+[ -s "$pdf" ] || fail "the browser wrote no PDF"
+pdftotext "$pdf" - >"$work/ie.txt"
+grep -q "return 42;" "$work/ie.txt" || { cat "$work/ie.txt" >&2; fail "the text is not in the browser's PDF"; }
+grep -q "printed by the browser" "$work/ie.txt" || fail "the comment is not in the browser's PDF"
+# Colour survives: the page has strongly saturated pixels (keywords, comment), not only black on white.
+pdftoppm -r 60 -png -f 1 -l 1 -singlefile "$pdf" "$work/ie-page"
+cp "$work/ie-page.png" "$here/$build/e2e-print/ie-pdf-page1.png"
+saturation=$(convert "$work/ie-page.png" -colorspace HSL -channel G -separate +channel -format '%[fx:maxima]' info:)
+awk -v s="$saturation" 'BEGIN { exit !(s > 0.4) }' || fail "the browser's PDF has no colour (saturation $saturation)"
+echo "e2e-print: IEで印刷 previewed and printed through the web engine (text found, colour $saturation)"
+
+xdotool key Escape
+no_window "InternetExplorerで印刷"
+window "small.c - Qarvin" >/dev/null
+xdotool key ctrl+q
+wait_exit
+
+# 8. A long job keeps the window alive: a large source takes the engine a while, a progress window
+#    offers to cancel, and after the cancel the dialog prints again.
+{
+  for i in $(seq 1 12000); do
+    printf 'int g%d(int x) { return x + %d; } /* line %d */\n' "$i" "$i" "$i"
+  done
+} >"$work/d/large.c"
+large="$docs/large.pdf"
+rm -f "$large"
+start "$work/d" "$work/d/large.c"
+window "large.c - Qarvin" >/dev/null
+xdotool key alt+f
+sleep 0.4
+xdotool key j
+window "InternetExplorerで印刷" >/dev/null
+xdotool key alt+p
+window "しばらくお待ちください" >/dev/null
+shot e2e-print/ie-wait.png
+xdotool key Escape
+no_window "しばらくお待ちください"
+window "InternetExplorerで印刷" >/dev/null
+sleep 1
+# No message: a cancel is the user's own choice.
+[ "$(xdotool search --onlyvisible --name "InternetExplorerで印刷" | wc -l)" = 1 ] || fail "the cancel was answered with a message"
+echo "e2e-print: the long print was cancelled ($( [ -e "$large" ] && echo "a PDF was left" || echo "no PDF written"))"
+rm -f "$large"
+xdotool key alt+p
+for _ in $(seq 900); do [ -s "$large" ] && pdfinfo "$large" >/dev/null 2>&1 && break; sleep 0.2; done
+pdftotext "$large" - | grep -q "return x + 12000;" || fail "the large print after the cancel is incomplete"
+echo "e2e-print: printed again after the cancel: $(pdfinfo "$large" | awk '/^Pages:/ {print $2}') pages"
+xdotool key Escape
+no_window "InternetExplorerで印刷"
+window "large.c - Qarvin" >/dev/null
 xdotool key ctrl+q
 wait_exit

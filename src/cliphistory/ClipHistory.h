@@ -4,12 +4,37 @@
 // text).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qarvin {
+
+// The bytes of a loaded Clip.dat (a mapping of the file), shared by the entries that lie in it.
+class TClipFile;
+
+// One entry's text: held by the entry, or lying in the loaded file until the list changes or the text
+// is used. A history of 100 MB is then loaded without copying it, and an entry costs its memory only
+// once it is taken out.
+class TClipEntry {
+ public:
+  TClipEntry() = default;
+  explicit TClipEntry(std::u16string Text) : FText(std::move(Text)) {}
+  TClipEntry(std::shared_ptr<const TClipFile> File, std::u16string_view Text)
+      : FFile(std::move(File)), FView(Text) {}
+  std::u16string_view View() const { return FFile ? FView : std::u16string_view(FText); }
+  // True while the text lies in the loaded file.
+  bool InFile() const { return FFile != nullptr; }
+  // Takes the text out of the file into the entry.
+  void Detach();
+
+ private:
+  std::u16string FText;
+  std::shared_ptr<const TClipFile> FFile;
+  std::u16string_view FView;
+};
 
 class TClipHistory {
  public:
@@ -27,9 +52,10 @@ class TClipHistory {
   void SetEnabled(bool Value);
 
   int Count() const { return static_cast<int>(FItems.size()); }
-  // Throws std::out_of_range outside 0..Count-1.
-  const std::u16string& Items(int Index) const;
-  const std::vector<std::u16string>& List() const { return FItems; }
+  // Valid until the list next changes. Throws std::out_of_range outside 0..Count-1.
+  std::u16string_view Items(int Index) const;
+  // The texts copied out, in order.
+  std::vector<std::u16string> List() const;
 
   // A text seen on the clipboard: an empty or too large one is ignored (false); one already held moves
   // to the top, any other goes on top, and the oldest beyond MaxCount drop off.
@@ -40,10 +66,13 @@ class TClipHistory {
 
   // Nothing happens when the file does not exist. A file that cannot be read throws
   // std::runtime_error("TWideClipWatch reading error."); a damaged tail keeps the entries before it.
+  // The file is mapped and its entries are read where they lie: rewriting it through SaveToFile keeps
+  // them valid (the old file stays mapped after the new one is renamed over it, and a rewrite in
+  // place takes them out first), but another program truncating the file meanwhile would not.
   void LoadFromFile(const std::string& Path);
   // Written atomically and private to the user (0600); throws std::runtime_error("TWideClipWatch writing
   // error.") on failure.
-  void SaveToFile(const std::string& Path) const;
+  void SaveToFile(const std::string& Path);
 
   // The file's bytes and back. Parsing trusts nothing: every length is checked against the bytes left,
   // a length below 1 is skipped, an odd byte at an entry's end is dropped, and the entries read before
@@ -57,7 +86,7 @@ class TClipHistory {
     if (OnChange) OnChange();
   }
 
-  std::vector<std::u16string> FItems;
+  std::vector<TClipEntry> FItems;
   int FMaxCount = 10;
   uint32_t FMaxSize = kMinSize;
   bool FEnabled = true;

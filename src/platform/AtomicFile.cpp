@@ -102,7 +102,8 @@ TByteSource Whole(std::string_view data) {
   return [data](const TByteSink& sink) { return sink(data); };
 }
 
-bool WriteInPlace(const std::string& target, const TByteSource& source, std::string* error) {
+bool WriteInPlace(const std::string& target, const TByteSource& source, std::string* error,
+                  const std::function<void()>& beforeInPlace) {
   std::string old;
   if (!ReadWholeFile(target, old, SIZE_MAX)) {
     SetError(error, "cannot read " + target, errno);
@@ -128,6 +129,7 @@ bool WriteInPlace(const std::string& target, const TByteSource& source, std::str
     ::unlink(copy.c_str());
     return false;
   }
+  if (beforeInPlace) beforeInPlace();
   // 0 on success, else the errno of the step that failed.
   auto overwrite = [&target](const TByteSource& content) {
     int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
@@ -236,6 +238,11 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
 }
 
 bool WriteFileAtomically(const std::string& path, const TByteSource& source, std::string* error) {
+  return WriteFileAtomically(path, source, error, {});
+}
+
+bool WriteFileAtomically(const std::string& path, const TByteSource& source, std::string* error,
+                         const std::function<void()>& beforeInPlace) {
   const std::string target = ResolveLinkTarget(path);
   struct stat st;
   const bool exists = ::stat(target.c_str(), &st) == 0;
@@ -243,13 +250,13 @@ bool WriteFileAtomically(const std::string& path, const TByteSource& source, std
     SetError(error, target + " is not a regular file", EISDIR);
     return false;
   }
-  if (exists && st.st_nlink > 1) return WriteInPlace(target, source, error);
+  if (exists && st.st_nlink > 1) return WriteInPlace(target, source, error, beforeInPlace);
 
   const std::string folder = FolderOf(target);
   std::string temp = folder + "/." + NameOf(target) + ".tmp-XXXXXX";
   int fd = ::mkstemp(temp.data());
   if (fd < 0) {
-    if (exists) return WriteInPlace(target, source, error);
+    if (exists) return WriteInPlace(target, source, error, beforeInPlace);
     SetError(error, "cannot create a file in " + folder, errno);
     return false;
   }
@@ -260,14 +267,14 @@ bool WriteFileAtomically(const std::string& path, const TByteSource& source, std
   if (!sameOwner) {
     ::close(fd);
     ::unlink(temp.c_str());
-    return WriteInPlace(target, source, error);
+    return WriteInPlace(target, source, error, beforeInPlace);
   }
   int err = 0;
   if (!WriteSource(fd, source) || ::fchmod(fd, exists ? (st.st_mode & 07777) : DefaultMode()) != 0) err = errno;
   if (err == 0 && exists && !CopyExtendedAttributes(target, fd)) {
     ::close(fd);
     ::unlink(temp.c_str());
-    return WriteInPlace(target, source, error);
+    return WriteInPlace(target, source, error, beforeInPlace);
   }
   if (err == 0 && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
@@ -281,7 +288,7 @@ bool WriteFileAtomically(const std::string& path, const TByteSource& source, std
     ::unlink(temp.c_str());
     // A file that is a mount point of its own (a bind-mounted file, as containers use) cannot be
     // renamed over, but can be written.
-    if (exists && (err == EBUSY || err == EXDEV)) return WriteInPlace(target, source, error);
+    if (exists && (err == EBUSY || err == EXDEV)) return WriteInPlace(target, source, error, beforeInPlace);
     SetError(error, "cannot replace " + target, err);
     return false;
   }

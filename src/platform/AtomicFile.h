@@ -22,6 +22,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
 using TByteSink = std::function<bool(std::string_view piece)>;
 using TByteSource = std::function<bool(const TByteSink& sink)>;
 bool WriteFileAtomically(const std::string& path, const TByteSource& source, std::string* error = nullptr);
+// As above; BeforeInPlace runs once, only when the target itself is about to be rewritten in place, so
+// that a source whose bytes still lie in the old file (a mapping of it) can move them elsewhere first.
+bool WriteFileAtomically(const std::string& path, const TByteSource& source, std::string* error,
+                         const std::function<void()>& beforeInPlace);
 
 // Follows a chain of symbolic links to the file that really gets written, also when the last link
 // dangles (the file is then created where it points).

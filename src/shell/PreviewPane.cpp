@@ -6,23 +6,13 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLibraryInfo>
-#include <QOpenGLContext>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QLibrary>
 
 #include "encoding/TextFile.h"
 #include "shell/PreviewBrowser.h"
-
-// The context every OpenGL context of the application shares, which the web engine draws with. Qt
-// makes it in the application's constructor when asked to (Qt::AA_ShareOpenGLContexts), which loads
-// the OpenGL driver at every start (with a software driver a third of a second and 60 MB); it is made
-// here, the first time a preview is shown. Qt exports these two without a public header.
-Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace qarvin {
 
@@ -71,43 +61,6 @@ std::u16string WithBaseReference(const std::u16string& text, const QString& base
   return s.toStdU16String();
 }
 
-namespace {
-
-// The browser module's entry point, or none where a browser cannot run in this process.
-TCreatePreviewBrowser BrowserFactory() {
-  if (qEnvironmentVariableIsSet("QARVIN_NO_BROWSER")) return nullptr;
-  // The browser renders through the window system and a helper process; without either it would
-  // abort the whole program instead of failing.
-  const QString platform = QGuiApplication::platformName();
-  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return nullptr;
-  const QString helper = qEnvironmentVariableIsSet("QTWEBENGINEPROCESS_PATH")
-                             ? qEnvironmentVariable("QTWEBENGINEPROCESS_PATH")
-                             : QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) +
-                                   QStringLiteral("/QtWebEngineProcess");
-  if (!QFileInfo(helper).isExecutable()) return nullptr;
-  if (!qt_gl_global_share_context()) {
-    auto* context = new QOpenGLContext(qApp);
-    if (!context->create()) {
-      delete context;
-      return nullptr;
-    }
-    qt_gl_set_global_share_context(context);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  }
-  // Beside the program in a build, in its library folder once installed.
-  const QString dir = QCoreApplication::applicationDirPath();
-  for (const QString& path : {dir + QStringLiteral("/libqarvin_browser.so"),
-                              dir + QStringLiteral("/../lib/qarvin/libqarvin_browser.so")}) {
-    if (!QFileInfo::exists(path)) continue;
-    // The module stays loaded for the rest of the run: a QLibrary does not unload when it goes.
-    QLibrary module(path);
-    if (auto create = reinterpret_cast<TCreatePreviewBrowser>(module.resolve(kCreatePreviewBrowser))) return create;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 TPreviewPane::TPreviewPane(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("FPreviewPanel"));
   auto* column = new QVBoxLayout(this);
@@ -146,7 +99,7 @@ TPreviewPane::TPreviewPane(QWidget* parent) : QWidget(parent) {
     if (OnClose) OnClose();
   });
 
-  if (TCreatePreviewBrowser create = BrowserFactory()) FBrowser.reset(create(this));
+  if (TCreatePreviewBrowser create = PreviewBrowserFactory()) FBrowser.reset(create(this));
   if (FBrowser) {
     column->addWidget(FBrowser->Widget(), 1);
     FBrowser->OnTitle = [this](const QString& title) { FTitle->setText(title); };

@@ -46,9 +46,9 @@ QString PreviewBaseUrl(const QString& filePath);
 std::u16string WithBaseReference(const std::u16string& text, const QString& baseUrl);
 
 // The web preview under a split document: a bar (back, forward, refresh, the page title, close) over
-// the browser. The browser's module is loaded only here, so a program that never previews never loads
-// the web engine; where it cannot run (no display server, no helper process, no module) the pane says
-// so and still keeps the address.
+// the browser. The browser's module is loaded when a pane is first made (or a page printed through
+// it), so a program that does neither never loads the web engine; where it cannot run (no display
+// server, no helper process, no module) the pane says so and still keeps the address.
 class TPreviewPane : public QWidget {
   Q_OBJECT
 

@@ -107,6 +107,8 @@ TEST(ClipDat, UntrustedBytes) {
       {"negative count", Le(0x80000000u) + ab, {}},
       {"odd length drops the odd byte", Le(1) + Le(3) + std::string("a\0b", 3), {u"a"}},
       {"a one-byte entry gives nothing", Le(2) + Le(1) + "z" + ab, {u"ab"}},
+      {"the entry after an odd length", Le(2) + Le(3) + std::string("a\0b", 3) + Le(4) + std::string("c\0d\0", 4),
+       {u"a", u"cd"}},
       {"torn length", Le(2) + ab + "\x04\x00", {u"ab"}},
   };
   // The file is read entry by entry, straight from disk: it must keep every rule the bytes in memory do.
@@ -138,6 +140,45 @@ TEST(ClipDat, TheFileHoldsExactlyTheLayout) {
   TClipHistory back;
   back.LoadFromFile(path);
   EXPECT_TRUE(back.List() == h.List());
+}
+
+// Loaded entries are read where they lie in the file: saving over that file, by renaming a new one over
+// it or, for a file with a second name, by rewriting it in place, must leave them intact.
+TEST(ClipDat, LoadedEntriesOutliveRewritesOfTheirFile) {
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "rewritten in place" : "renamed over");
+    TFolder dir;
+    const std::string path = (dir.Path / "Clip.dat").string();
+    const std::u16string big(300000, u'\u3042');
+    {
+      TClipHistory a;
+      a.SetMaxSize(TClipHistory::kMaxSize);
+      for (const std::u16string& t : {std::u16string(u"one"), big, std::u16string(u"三")}) a.Add(t);
+      a.SaveToFile(path);
+    }
+    if (inPlace) {
+      ASSERT_EQ(::link(path.c_str(), (dir.Path / "other-name").c_str()), 0);
+    }
+    TClipHistory h;
+    h.SetMaxSize(TClipHistory::kMaxSize);
+    h.LoadFromFile(path);
+    EXPECT_TRUE(h.Add(u"new"));
+    EXPECT_TRUE(h.Add(big));  // the loaded copy moves up: no second entry
+    // Every loaded entry now lies elsewhere in the new file than in the old one.
+    const TList expected{big, u"new", u"三", u"one"};
+    h.SaveToFile(path);
+    EXPECT_TRUE(h.List() == expected);
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_TRUE(bytes.str() == TClipHistory::Serialize(expected));
+    h.SaveToFile(path);  // and once more over the file just written
+    TClipHistory back;
+    back.SetMaxSize(TClipHistory::kMaxSize);
+    back.LoadFromFile(path);
+    EXPECT_TRUE(back.List() == expected);
+    EXPECT_EQ(back.Items(1), u"new");
+  }
 }
 
 TEST(ClipDat, SurvivesARestartPrivately) {

@@ -141,6 +141,23 @@ TEST(AtomicFile, ReplacesContentKeepingModeLinksAndHardLinks) {
   EXPECT_FALSE(WriteFileAtomically(dir.Path().string(), "data"));  // a folder is never replaced
 }
 
+TEST(AtomicFile, TheInPlaceHookRunsOnlyBeforeAnInPlaceRewrite) {
+  TTempDir dir;
+  const std::string target = dir / "target.dat";
+  test::WriteFile(target, "old");
+  std::vector<std::string> seen;  // what the file held each time the hook ran
+  const auto hook = [&] { seen.push_back(test::ReadFile(target)); };
+  const TByteSource content = [](const TByteSink& sink) { return sink("new") && sink(" content"); };
+  ASSERT_TRUE(WriteFileAtomically(target, content, nullptr, hook));  // renamed over: no hook
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(test::ReadFile(target), "new content");
+  ASSERT_EQ(::link(target.c_str(), (dir / "hard.dat").c_str()), 0);
+  const TByteSource second = [](const TByteSink& sink) { return sink("second"); };
+  ASSERT_TRUE(WriteFileAtomically(target, second, nullptr, hook));
+  EXPECT_EQ(seen, std::vector<std::string>{"new content"});  // once, with the old bytes still there
+  EXPECT_EQ(test::ReadFile(dir / "hard.dat"), "second");
+}
+
 const char* kStartupFixture = R"(<?xml version="1.0" encoding="UTF-8"?>
 <Qarvin>
 	<Common>

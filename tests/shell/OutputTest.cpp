@@ -10,7 +10,15 @@
 #include <QSpinBox>
 #include <QRegularExpression>
 
+#include <QFileInfo>
+#include <QPageRanges>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QTimer>
+
 #include "ShellFixture.h"
+#include "shell/PreviewBrowser.h"
 #include "shell/output/HtmlPrintDialog.h"
 #include "shell/output/PrintSetupDialog.h"
 #include <QPrinter>
@@ -222,7 +230,9 @@ TEST_F(OutputTest, PrinterSettingsAreReadAtShowAndWrittenByOk) {
   EXPECT_EQ(Read(file), saved);
 }
 
-TEST_F(OutputTest, HtmlPrintBuildsAnEscapedPageAndPrintsIt) {
+// Without a web engine (as under the off-screen platform) the page is laid out by the plain renderer,
+// and the dialog says so.
+TEST_F(OutputTest, HtmlPrintWithoutAWebEngineUsesThePlainRenderer) {
   EXPECT_EQ(HtmlPrintPage(QStringLiteral("a<&>.txt"), u"<pre>x</pre>\n"),
             QStringLiteral("<html><title>a&lt;&amp;&gt;.txt</title><body><pre>x</pre>\n</body></html>"));
   TQarvinMainForm& form = Shown();
@@ -231,6 +241,8 @@ TEST_F(OutputTest, HtmlPrintBuildsAnEscapedPageAndPrintsIt) {
   form.DialogShown = [&](QDialog& dlg) {
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("InternetExplorerで印刷"));
     auto& print = static_cast<THtmlPrintDialog&>(dlg);
+    EXPECT_FALSE(print.UsesBrowser());
+    EXPECT_NE(dlg.findChild<QLabel*>("NoBrowser"), nullptr);
     print.Device().setOutputFormat(QPrinter::PdfFormat);
     print.Device().setOutputFileName(QString::fromStdString(pdf));
     EXPECT_TRUE(print.Page().toPlainText().contains(QStringLiteral("int main()")));
@@ -239,6 +251,181 @@ TEST_F(OutputTest, HtmlPrintBuildsAnEscapedPageAndPrintsIt) {
   };
   form.Execute("ActIEPrint");
   EXPECT_EQ(Read(pdf).substr(0, 4), "%PDF");
+}
+
+// A browser that stands in for the web engine: it answers from the event loop as the engine does, or
+// never, and keeps what it was asked.
+struct TFakeWeb {
+  static inline bool LoadOk = true, PrintOk = true, Answers = true;
+  static inline int Made = 0, Gone = 0;
+  static inline QList<QByteArray> Pages;  // each page loaded, the bytes of its file
+  static inline QStringList Files;        // the files they were loaded from
+  static inline QStringList Jobs;         // "pdf <path> <ranges>" or "paint"
+  static void Reset() {
+    LoadOk = PrintOk = Answers = true;
+    Made = Gone = 0;
+    Pages.clear();
+    Files.clear();
+    Jobs.clear();
+  }
+};
+
+class TFakeBrowser : public TPreviewBrowser {
+ public:
+  TFakeBrowser() : FWidget(new QWidget) { ++TFakeWeb::Made; }
+  ~TFakeBrowser() override {
+    ++TFakeWeb::Gone;
+    delete FWidget;
+  }
+  QWidget* Widget() override { return FWidget; }
+  void Load(const QUrl& url) override {
+    QFile f(url.toLocalFile());
+    f.open(QIODevice::ReadOnly);
+    TFakeWeb::Files << url.toLocalFile();
+    TFakeWeb::Pages << f.readAll();
+    Later([this] { OnLoaded(TFakeWeb::LoadOk); });
+  }
+  void Back() override {}
+  void Forward() override {}
+  void Print(QPrinter* printer) override {
+    QPainter painter(printer);
+    painter.drawText(100, 100, QStringLiteral("page one"));
+    TFakeWeb::Jobs << QStringLiteral("paint");
+    Later([this] { OnPrinted(TFakeWeb::PrintOk); });
+  }
+  void PrintToPdf(const QString& path, const QPageLayout&, const QPageRanges& ranges) override {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write("%PDF-fake");
+    TFakeWeb::Jobs << QStringLiteral("pdf %1 %2").arg(path, ranges.toString());
+    Later([this] { OnPrinted(TFakeWeb::PrintOk); });
+  }
+
+ private:
+  void Later(std::function<void()> answer) {
+    if (TFakeWeb::Answers) QTimer::singleShot(0, FWidget, std::move(answer));
+  }
+  QWidget* FWidget;
+};
+
+TPreviewBrowser* MakeFakeBrowser(QWidget*) { return new TFakeBrowser; }
+
+class HtmlPrintTest : public OutputTest {
+ protected:
+  void SetUp() override {
+    OutputTest::SetUp();
+    TFakeWeb::Reset();
+    SetPreviewBrowserFactory(&MakeFakeBrowser);
+  }
+  void TearDown() override {
+    SetPreviewBrowserFactory(nullptr);
+    OutputTest::TearDown();
+  }
+  // The dialog over a small C source, printing to a PDF file in the test folder.
+  TQarvinMainForm& WithSource() {
+    TQarvinMainForm& form = Shown();
+    Open(Write("page.c", "int main() { return 0; }\n"));
+    return form;
+  }
+  std::string Pdf() const { return FDir + "page.pdf"; }
+  void ToPdf(THtmlPrintDialog& print) {
+    print.Device().setOutputFormat(QPrinter::PdfFormat);
+    print.Device().setOutputFileName(QString::fromStdString(Pdf()));
+    print.SetTimeouts(300, 300);  // for the engine that never answers
+  }
+};
+
+TEST_F(HtmlPrintTest, PrintsThePageThroughTheBrowserOrTellsWhyNot) {
+  struct TCase {
+    const char* Name;
+    bool LoadOk, PrintOk, Answers;
+    bool Told;       // a message says the print failed
+    int Jobs;        // print jobs handed to the browser
+    bool Written;    // the PDF file exists afterwards
+  } cases[] = {
+      {"printed", true, true, true, false, 1, true},
+      {"the page does not load", false, true, true, true, 0, false},
+      {"the print fails", true, false, true, true, 1, true},
+      {"the engine never answers", true, true, false, true, 0, false},
+  };
+  TQarvinMainForm& form = WithSource();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFakeWeb::Reset();
+    TFakeWeb::LoadOk = c.LoadOk;
+    TFakeWeb::PrintOk = c.PrintOk;
+    TFakeWeb::Answers = c.Answers;
+    QFile::remove(QString::fromStdString(Pdf()));
+    if (c.Told) FDialogs.Expect(u"印刷できません。", TModalResult::Ok);
+    form.DialogShown = [&](QDialog& dlg) {
+      auto& print = static_cast<THtmlPrintDialog&>(dlg);
+      EXPECT_TRUE(print.UsesBrowser());
+      EXPECT_EQ(dlg.findChild<QLabel*>("NoBrowser"), nullptr);
+      ToPdf(print);
+      dlg.findChild<QPushButton*>("Print")->click();
+      EXPECT_TRUE(dlg.isEnabled());  // usable again once the job ended, however it ended
+      return true;
+    };
+    form.Execute("ActIEPrint");
+    EXPECT_TRUE(FDialogs.Done());
+    ASSERT_EQ(TFakeWeb::Pages.size(), 1);
+    // The whole page, titled with the document's name, in UTF-8 that says so, read from a private file
+    // removed after the load.
+    const QByteArray page = TFakeWeb::Pages[0];
+    EXPECT_TRUE(page.startsWith("\xEF\xBB\xBF<html><title>page.c</title><body><pre")) << page.left(80).toStdString();
+    EXPECT_TRUE(page.contains("main")) << page.toStdString();
+    EXPECT_TRUE(page.endsWith("</body></html>"));
+    EXPECT_FALSE(QFileInfo::exists(TFakeWeb::Files[0]));
+    if (c.Jobs) {
+      ASSERT_EQ(TFakeWeb::Jobs.size(), c.Jobs);
+      EXPECT_TRUE(TFakeWeb::Jobs[0].startsWith(QStringLiteral("pdf ") + QString::fromStdString(Pdf())));
+    } else {
+      EXPECT_TRUE(TFakeWeb::Jobs.isEmpty());
+    }
+    EXPECT_EQ(QFileInfo::exists(QString::fromStdString(Pdf())), c.Written);
+    EXPECT_EQ(TFakeWeb::Gone, TFakeWeb::Made);  // the dialog's browser went with it
+  }
+}
+
+TEST_F(HtmlPrintTest, PreviewPaintsThroughTheBrowserAndAFontChangeReloads) {
+  TQarvinMainForm& form = WithSource();
+  int previewPages = -1;
+  QString previewTitle;
+  form.DialogShown = [&](QDialog& dlg) {
+    if (qobject_cast<QPrintPreviewDialog*>(&dlg)) {
+      previewTitle = dlg.windowTitle();
+      auto* widget = dlg.findChild<QPrintPreviewWidget*>();
+      widget->updatePreview();
+      previewPages = widget->pageCount();
+      // The preview's own print button prints to the printer itself: to the PDF file, as text.
+      widget->print();
+      EXPECT_EQ(TFakeWeb::Jobs.value(1), QStringLiteral("pdf %1 ").arg(QString::fromStdString(Pdf())));
+      TFakeWeb::Jobs.removeAt(1);
+      return true;
+    }
+    auto& print = static_cast<THtmlPrintDialog&>(dlg);
+    ToPdf(print);
+    dlg.findChild<QPushButton*>("Preview")->click();
+    EXPECT_EQ(TFakeWeb::Pages.size(), 1);
+    EXPECT_EQ(TFakeWeb::Jobs, QStringList{QStringLiteral("paint")});
+    // The same page serves the print; the range chosen for the printer goes with the job.
+    print.Device().setPageRanges(QPageRanges::fromString(QStringLiteral("2-2")));
+    dlg.findChild<QPushButton*>("Print")->click();
+    EXPECT_EQ(TFakeWeb::Pages.size(), 1);
+    EXPECT_EQ(TFakeWeb::Jobs.value(1), QStringLiteral("pdf %1 2").arg(QString::fromStdString(Pdf())));
+    // Another font makes another page.
+    QComboBox* font = print.FontChoice();
+    if (font->count() > 1) {
+      font->setCurrentIndex(font->currentIndex() == 0 ? 1 : 0);
+      dlg.findChild<QPushButton*>("Print")->click();
+      EXPECT_EQ(TFakeWeb::Pages.size(), 2);
+      EXPECT_EQ(TFakeWeb::Jobs.size(), 3);
+    }
+    return true;
+  };
+  form.Execute("ActIEPrint");
+  EXPECT_EQ(previewTitle, QStringLiteral("印刷プレビュー"));
+  EXPECT_EQ(previewPages, 1);
+  EXPECT_TRUE(FDialogs.Done());
 }
 
 }  // namespace

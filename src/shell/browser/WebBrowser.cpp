@@ -1,5 +1,7 @@
 // The web preview's browser on the web engine, built as a module that the program loads on demand.
 #include <QAction>
+#include <QPageLayout>
+#include <QPageRanges>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -22,6 +24,22 @@ class TWebBrowser : public TPreviewBrowser {
           OnHistory(FView->pageAction(QWebEnginePage::Back)->isEnabled(),
                     FView->pageAction(QWebEnginePage::Forward)->isEnabled());
       });
+    QObject::connect(FView, &QWebEngineView::loadFinished, FView, [this](bool ok) {
+      if (OnLoaded) OnLoaded(ok);
+    });
+    QObject::connect(FView, &QWebEngineView::printFinished, FView, [this](bool ok) {
+      if (OnPrinted) OnPrinted(ok);
+    });
+    QObject::connect(FView, &QWebEngineView::pdfPrintingFinished, FView, [this](const QString&, bool ok) {
+      if (OnPrinted) OnPrinted(ok);
+    });
+    // A renderer that dies ends whatever was waiting for it.
+    QObject::connect(FView, &QWebEngineView::renderProcessTerminated, FView,
+                     [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+      if (status == QWebEnginePage::NormalTerminationStatus) return;
+      if (OnLoaded) OnLoaded(false);
+      if (OnPrinted) OnPrinted(false);
+    });
   }
   // The view goes with this object, before the parent widget could delete it: its signals reach this.
   ~TWebBrowser() override { delete FView; }
@@ -29,6 +47,10 @@ class TWebBrowser : public TPreviewBrowser {
   void Load(const QUrl& url) override { FView->load(url); }
   void Back() override { FView->back(); }
   void Forward() override { FView->forward(); }
+  void Print(QPrinter* printer) override { FView->print(printer); }
+  void PrintToPdf(const QString& path, const QPageLayout& layout, const QPageRanges& ranges) override {
+    FView->printToPdf(path, layout, ranges);
+  }
 
  private:
   QWebEngineView* FView;

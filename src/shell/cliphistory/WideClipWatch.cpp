@@ -91,7 +91,8 @@ void TClipPanel::Rebuild() {
   FTree->clear();
   auto* root = new QTreeWidgetItem(FTree, {QStringLiteral("クリップボード")});
   for (int i = 0; i < FWatch.Count(); ++i) {
-    QString shown = QString::fromStdU16String(FWatch.Items(i).substr(0, 50));
+    const std::u16string_view head = FWatch.Items(i).substr(0, 50);
+    QString shown = QString::fromUtf16(head.data(), static_cast<qsizetype>(head.size()));
     shown.replace(QLatin1Char('\t'), QLatin1Char(' '));
     shown.replace(QLatin1Char('\r'), QLatin1Char(' '));
     shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -103,7 +104,7 @@ void TClipPanel::Rebuild() {
 void TClipPanel::Insert(int index, bool box) {
   TWideEditor* e = FForm.ActiveEditor();
   if (!e || index < 0 || index >= FWatch.Count()) return;
-  InsertClipText(*e, FWatch.Items(index), box || e->BoxSelMode());
+  InsertClipText(*e, std::u16string(FWatch.Items(index)), box || e->BoxSelMode());
   e->setFocus();
 }
 
@@ -139,7 +140,7 @@ TClipHistoryDialog::TClipHistoryDialog(TQarvinMainForm& form, TWideClipWatch& wa
       active->GetOptions(o);
       view->SetOptions(o);
     }
-    view->LoadText(watch.Items(i), true);
+    view->LoadText(std::u16string(watch.Items(i)), true);
     view->installEventFilter(this);
     FPages->addTab(view, QStringLiteral("履歴-%1").arg(i + 1));
   }
@@ -197,7 +198,7 @@ void TClipHistoryDialog::InsertShown(bool box) {
   TWideEditor* e = FForm.ActiveEditor();
   const int index = FPages->currentIndex();
   if (!e || index < 0 || index >= FWatch.Count()) return;
-  const std::u16string text = FWatch.Items(index);
+  const std::u16string text(FWatch.Items(index));
   const bool selected = e->SelLength() != 0;
   if (!box && e->IsBoxSelected()) e->SetBoxSelMode(false);
   if (box && selected && !e->BoxSelMode()) e->SetBoxSelMode(true);

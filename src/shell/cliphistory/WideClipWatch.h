@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QTimer>
 #include <string>
+#include <string_view>
 
 #include "cliphistory/ClipHistory.h"
 
@@ -32,7 +33,8 @@ class TWideClipWatch : public QObject {
 
   TClipHistory& History() { return FHistory; }
   int Count() const { return FHistory.Count(); }
-  const std::u16string& Items(int index) const { return FHistory.Items(index); }
+  // Valid until the list next changes.
+  std::u16string_view Items(int index) const { return FHistory.Items(index); }
   bool Enabled() const { return FHistory.Enabled(); }
   void SetEnabled(bool on);
   // Takes the clipboard's text now (the capture's second half); public for the tests.
