@@ -67,12 +67,14 @@ struct TStallWatch {
   QElapsedTimer Clock;
   double Last = 0, Longest = 0, LongestEnd = 0;  // LongestEnd: when the longest gap ended
   int Over = 0;                                    // gaps over the 50 ms target
+  int Ticks = 0;
   TStallWatch() {
     Timer.setInterval(5);
     QObject::connect(&Timer, &QTimer::timeout, [this] { Tick(Seconds(Clock)); });
   }
   void Tick(double now) {
     if (now - Last > 0.05) ++Over;
+    ++Ticks;
     if (now - Last > Longest) {
       Longest = now - Last;
       LongestEnd = now;
@@ -85,6 +87,7 @@ struct TStallWatch {
     Longest = 0;
     LongestEnd = 0;
     Over = 0;
+    Ticks = 0;
     Timer.start();
   }
   double Stop() {
@@ -195,6 +198,7 @@ int main(int argc, char** argv) {
   const double stall1 = stall.Stop();
   const double stallEnd1 = stall.LongestEnd;
   const int over1 = stall.Over;
+  const double meanGap1 = run1 / std::max(1, stall.Ticks);
   const double event1 = app.LongestWall, eventCpu1 = app.LongestCpu;
   const std::string eventWhat1 = app.LongestWhat;
   const long kbAfter = ResidentKb();
@@ -282,9 +286,9 @@ int main(int argc, char** argv) {
               run1, run1 <= 2 ? "ok" : "OVER", stall1 * 1e3, stall1 <= 0.05 ? "ok" : "OVER",
               (kbAfter - kbBefore) / 1024.0, bytes / 1048576.0, (kbAfter - kbBefore) * 1024.0 / bytes,
               (kbAfter - kbBefore) * 1024.0 / bytes <= 2.5 ? "ok" : "OVER", shown, peer1, run1 / peer1);
-  std::printf("     %d stalls over 50 ms; the longest ended %.2f s into the run; longest single event on the window's thread %.1f ms"
+  std::printf("     mean gap between ticks %.1f ms; %d stalls over 50 ms; the longest ended %.2f s into the run; longest single event on the window's thread %.1f ms"
               " (processor %.1f ms): %s\n",
-              over1, stallEnd1, event1 * 1e3, eventCpu1 * 1e3, eventWhat1.c_str());
+              meanGap1 * 1e3, over1, stallEnd1, event1 * 1e3, eventCpu1 * 1e3, eventWhat1.c_str());
   std::printf("  2. %zu MB through a tool's standard input while it writes it back: %.2f s (target <= 1 s) %s; exit %d;"
               " longest stall %.0f ms, longest event %.1f ms\n     cat | cat > /dev/null of the same file: %.2f s; ratio %.1f\n",
               mb, run2, run2 <= 1 ? "ok" : "OVER", code2, stall2 * 1e3, event2 * 1e3, peer2, run2 / peer2);
