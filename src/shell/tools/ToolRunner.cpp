@@ -53,10 +53,14 @@ pugi::xml_node BarNode(TSettingsDocument& settings) {
 }
 
 // One stream of a running tool: bytes decoded with the locale's character set, a character or a line
-// split between two reads kept whole.
+// split between two reads kept whole. The read and decode buffers live as long as the run: a fresh
+// one per read is large enough for the allocator to map and unmap it each time, its pages faulted
+// in again on every read of a flood.
 struct TStream {
   QStringDecoder Decoder{QStringConverter::System};
   TLineSplitter Lines;
+  QByteArray Bytes;
+  QString Text;
 };
 
 QString KeyText(int32_t key) {
@@ -168,16 +172,21 @@ int TToolRunner::RunConsoleTool(const QString& commandLine, const QString& folde
   };
   bool took = false;
   // Output nobody will see is read (so that the tool never blocks on a full pipe) and dropped.
-  auto take = [&](int stream, std::size_t most) {
+  auto take = [&](int stream, std::size_t most) -> std::size_t {
     channel(stream);
-    const QByteArray bytes = p->read(static_cast<qint64>(most));
-    took = took || !bytes.isEmpty();
-    if (show && !bytes.isEmpty()) {
-      const QString text = streams[stream].Decoder.decode(bytes);
-      streams[stream].Lines.Feed(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size()),
-                                 add);
+    TStream& s = streams[stream];
+    s.Bytes.resize(static_cast<qsizetype>(most));
+    const qint64 got = p->read(s.Bytes.data(), static_cast<qint64>(most));
+    if (got <= 0) return 0;
+    took = true;
+    if (show) {
+      s.Text.resize(s.Decoder.requiredSpace(got));
+      const QChar* end = s.Decoder.appendToBuffer(s.Text.data(), QByteArrayView(s.Bytes.constData(), got));
+      s.Lines.Feed(std::u16string_view(reinterpret_cast<const char16_t*>(s.Text.constData()),
+                                       static_cast<std::size_t>(end - s.Text.constData())),
+                   add);
     }
-    return static_cast<std::size_t>(bytes.size());
+    return static_cast<std::size_t>(got);
   };
   // A pass takes at most 256 KB, a few milliseconds of decoding and storing, so that however much
   // output is waiting the window gets its turn between passes; the rest is left for the next pass.
