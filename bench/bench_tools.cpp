@@ -203,7 +203,9 @@ int main(int argc, char** argv) {
   const std::string eventWhat1 = app.LongestWhat;
   const long kbAfter = ResidentKb();
   const std::size_t shown = tools.Panel().List()->Lines().Count();
-  tools.Panel().List()->Clear();
+  t.start();
+  tools.Panel().List()->Clear();  // the panel menu's clear item: everything freed at once
+  const double clear1 = Seconds(t);
   tools.Panel().hide();
 
   // 2. Input and output at once, the panel hidden.
@@ -287,8 +289,8 @@ int main(int argc, char** argv) {
               (kbAfter - kbBefore) / 1024.0, bytes / 1048576.0, (kbAfter - kbBefore) * 1024.0 / bytes,
               (kbAfter - kbBefore) * 1024.0 / bytes <= 2.5 ? "ok" : "OVER", shown, peer1, run1 / peer1);
   std::printf("     mean gap between ticks %.1f ms; %d stalls over 50 ms; the longest ended %.2f s into the run; longest single event on the window's thread %.1f ms"
-              " (processor %.1f ms): %s\n",
-              meanGap1 * 1e3, over1, stallEnd1, event1 * 1e3, eventCpu1 * 1e3, eventWhat1.c_str());
+              " (processor %.1f ms): %s; clearing the panel %.1f ms\n",
+              meanGap1 * 1e3, over1, stallEnd1, event1 * 1e3, eventCpu1 * 1e3, eventWhat1.c_str(), clear1 * 1e3);
   std::printf("  2. %zu MB through a tool's standard input while it writes it back: %.2f s (target <= 1 s) %s; exit %d;"
               " longest stall %.0f ms, longest event %.1f ms\n     cat | cat > /dev/null of the same file: %.2f s; ratio %.1f\n",
               mb, run2, run2 <= 1 ? "ok" : "OVER", code2, stall2 * 1e3, event2 * 1e3, peer2, run2 / peer2);
