@@ -208,6 +208,25 @@ int main(int argc, char** argv) {
   const double clear1 = Seconds(t);
   tools.Panel().hide();
 
+  // 1b. One line of 20 MB: the run, and a redraw of the panel showing it.
+  tools.Panel().show();
+  stall.Start();
+  app.Reset();
+  t.start();
+  tools.RunConsoleTool(QStringLiteral("head -c 20000000 /dev/zero | tr '\\0' x; echo; echo end"), QString(), {});
+  const double runLong = Seconds(t);
+  const double stallLong = stall.Stop();
+  const double eventLong = app.LongestWall;
+  const bool longWhole = tools.Panel().List()->Lines().Count() == 2 &&
+                         tools.Panel().List()->Lines().Line(0).size() == 20000000;
+  tools.Panel().List()->SetCurrentRow(0);
+  QApplication::processEvents();
+  t.start();
+  tools.Panel().List()->viewport()->repaint();
+  const double repaintLong = Seconds(t);
+  tools.Panel().List()->Clear();
+  tools.Panel().hide();
+
   // 2. Input and output at once, the panel hidden.
   const double peer2 = ShellSeconds("cat '" + file + "' | cat > /dev/null");
   QByteArray input;
@@ -291,6 +310,9 @@ int main(int argc, char** argv) {
   std::printf("     mean gap between ticks %.1f ms; %d stalls over 50 ms; the longest ended %.2f s into the run; longest single event on the window's thread %.1f ms"
               " (processor %.1f ms): %s; clearing the panel %.1f ms\n",
               meanGap1 * 1e3, over1, stallEnd1, event1 * 1e3, eventCpu1 * 1e3, eventWhat1.c_str(), clear1 * 1e3);
+  std::printf("  1b. one line of 20 MB: %.2f s, longest stall %.0f ms, longest event %.1f ms, line %s;"
+              " redrawing the panel with it on screen %.1f ms\n",
+              runLong, stallLong * 1e3, eventLong * 1e3, longWhole ? "whole" : "NOT WHOLE", repaintLong * 1e3);
   std::printf("  2. %zu MB through a tool's standard input while it writes it back: %.2f s (target <= 1 s) %s; exit %d;"
               " longest stall %.0f ms, longest event %.1f ms\n     cat | cat > /dev/null of the same file: %.2f s; ratio %.1f\n",
               mb, run2, run2 <= 1 ? "ok" : "OVER", code2, stall2 * 1e3, event2 * 1e3, peer2, run2 / peer2);
