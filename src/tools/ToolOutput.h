@@ -1,5 +1,6 @@
 // The output of a console tool as lines: a splitter that keeps a line (or a CR LF pair) whole when
-// it arrives in two reads, the store the output panel shows, and where a line of it points to.
+// it arrives in two reads, the store the output panel shows, the order in which the output and error
+// streams are taken, and where a line of it points to.
 #pragma once
 
 #include <algorithm>
