@@ -2,7 +2,8 @@
 # End to end: external tools and input completion in the real program under a virtual X server. Tools
 # registered in the settings run on a document that sits in a folder and under a name made of shell
 # syntax: the whole text reaches a tool byte for byte, nothing of the names is ever run, a long tool's
-# output arrives while typing goes on, and a waited-for tool holds the window's input until it ends.
+# output arrives while typing goes on, typing and saving go on while a tool floods the output panel,
+# and a waited-for tool holds the window's input until it ends.
 # Then "ret" Ctrl+Space Enter completes to "return". Screenshots in the build folder (e2e-tools/).
 set -euo pipefail
 . "$(dirname "$0")/e2e-lib.sh"
@@ -20,13 +21,14 @@ printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s/xdg-open.log"\n' "$work" >"$work/b
 chmod +x "$work/bin/x" "$work/bin/xdg-open"
 export PATH="$work/bin:$PATH"
 
-# The user's data folder as a first start makes it, with four tools on F7..F10 and the output panel shown.
+# The user's data folder as a first start makes it, with five tools on F7..F11 and the output panel shown.
 mkdir -p "$XDG_DATA_HOME"
 cp -r "$here/$build/_Data" "$data"
 tools='<Tools>'
 tools+='<Tool Name="WriteAll" Key="118" Src="tee" Param="%n.out" WorkDir="%d" Console="True" ImputMode="2"/>'
 tools+='<Tool Name="Names" Key="119" Src="/bin/echo" Param="[%f] &quot;[%n]&quot; '"'"'[%d]'"'"'" WorkDir="%d" Console="True" ImputMode="0"/>'
 tools+='<Tool Name="Long" Key="120" Src="sh" Param="-c '"'"'for i in 1 2 3 4 5 6 7 8; do echo tick $i; echo $i &gt;&gt; ticks.log; sleep 0.5; done'"'"'" WorkDir="%d" Console="True" ImputMode="0"/>'
+tools+='<Tool Name="Flood" Key="122" Src="sh" Param="-c '"'"': &gt; flooding; while [ ! -e stop ]; do seq 1 20000; done; echo flood over; : &gt; over'"'"'" WorkDir="%d" Console="True" ImputMode="0"/>'
 tools+='<Tool Name="Wait" Key="121" Src="sleep" Param="%W3" WorkDir="" Console="False" ImputMode="0"/>'
 tools+='</Tools>'
 python3 - "$settings" "$tools" <<'PY'
@@ -84,6 +86,24 @@ xdotool type --delay 50 ' kept'
 xdotool key ctrl+s
 printf 'first line\nsecond "quoted" $HOME `x`\n\ttabbed 日本語\ntyped meanwhile kept' >"$work/expected-wait"
 expect_bytes "$file" "$work/expected-wait"
+
+# ---- a tool that floods the panel until it is told to stop: typing and saving go on meanwhile, and
+# its last line arrives after the flood
+xdotool key F11
+for _ in $(seq 50); do [ -e "$dir/flooding" ] && break; sleep 0.1; done
+[ -e "$dir/flooding" ] || fail "the flooding tool did not start"
+sleep 1
+xdotool key ctrl+End
+xdotool type --delay 50 ' flooded'
+xdotool key ctrl+s
+printf 'first line\nsecond "quoted" $HOME `x`\n\ttabbed 日本語\ntyped meanwhile kept flooded' >"$work/expected-flood"
+expect_bytes "$file" "$work/expected-flood"
+shot e2e-tools/flooding.png
+: >"$dir/stop"
+for _ in $(seq 100); do [ -e "$dir/over" ] && break; sleep 0.1; done
+[ -e "$dir/over" ] || fail "the flooding tool did not end"
+sleep 1.5
+shot e2e-tools/flood-over.png
 
 # ---- the tool dialog: ツール → ツール → ツールの設定
 xdotool key alt+t

@@ -10,22 +10,28 @@ void TOutputLines::Append(std::u16string_view line) {
     FBlocks.back().reserve(line.size() > kBlock ? line.size() : kBlock);
   }
   std::u16string& block = FBlocks.back();
-  FLines.push_back({static_cast<uint32_t>(FBlocks.size() - 1), static_cast<uint32_t>(block.size()),
-                    static_cast<uint32_t>(line.size())});
+  constexpr std::size_t chunk = std::size_t{1} << kChunkBits;
+  // Pages of a new chunk are only touched as records fill them.
+  if (FCount % chunk == 0) FRefs.push_back(std::make_unique_for_overwrite<TRef[]>(chunk));
+  FRefs.back()[FCount % chunk] = {static_cast<uint32_t>(FBlocks.size() - 1), static_cast<uint32_t>(block.size()),
+                                   static_cast<uint32_t>(line.size())};
+  ++FCount;
   block.append(line);
   FCharacters += line.size();
 }
 
 void TOutputLines::Clear() {
   FBlocks.clear();
-  FLines.clear();
-  FLines.shrink_to_fit();
+  FBlocks.shrink_to_fit();
+  FRefs.clear();
+  FRefs.shrink_to_fit();
+  FCount = 0;
   FCharacters = 0;
 }
 
 std::u16string_view TOutputLines::Line(std::size_t index) const {
-  if (index >= FLines.size()) return {};
-  const TRef& r = FLines[index];
+  if (index >= FCount) return {};
+  const TRef& r = FRefs[index >> kChunkBits][index & ((std::size_t{1} << kChunkBits) - 1)];
   return std::u16string_view(FBlocks[r.Block]).substr(r.Offset, r.Length);
 }
 

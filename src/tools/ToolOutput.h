@@ -1,10 +1,13 @@
 // The output of a console tool as lines: a splitter that keeps a line (or a CR LF pair) whole when
-// it arrives in two reads, the store the output panel shows, and where a line of it points to.
+// it arrives in two reads, the store the output panel shows, the order in which the output and error
+// streams are taken, and where a line of it points to.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,27 +58,64 @@ class TLineSplitter {
   bool FAfterCR = false;
 };
 
-// Lines of output held in large blocks: no allocation per line, and no copy of everything when the
-// store grows.
+// Lines of output held in large blocks: no allocation per line, and nothing already stored is copied
+// when the store grows (a copy of millions of line records would hold the window at once).
 class TOutputLines {
  public:
   void Append(std::u16string_view line);
   void Clear();
-  std::size_t Count() const { return FLines.size(); }
+  std::size_t Count() const { return FCount; }
   std::u16string_view Line(std::size_t index) const;
   // Characters held (what memory the text takes, in UTF-16 units).
   std::size_t Characters() const { return FCharacters; }
 
  private:
   static constexpr std::size_t kBlock = 1 << 20;
+  static constexpr unsigned kChunkBits = 16;  // line records per chunk: 2^16, 768 KB
   struct TRef {
     uint32_t Block;
     uint32_t Offset;
     uint32_t Length;
   };
   std::vector<std::u16string> FBlocks;
-  std::vector<TRef> FLines;
+  std::vector<std::unique_ptr<TRef[]>> FRefs;
+  std::size_t FCount = 0;
   std::size_t FCharacters = 0;
+};
+
+// The two streams of a running tool taken in rounds: what was waiting on the output (stream 0) when a
+// round began, then what was waiting on the error stream (1), so that a tool's output keeps coming
+// before its errors as far as the pipes tell. A pass takes at most Budget bytes; a larger round is
+// finished over several passes, each after the window has had its turn.
+class TStreamRounds {
+ public:
+  explicit TStreamRounds(std::size_t budget) : FBudget(budget > 0 ? budget : 1) {}
+  // Available(stream) gives the bytes waiting on a stream; Take(stream, most) reads and handles at
+  // most that many and returns how many it took. True when bytes are still waiting after the pass.
+  template <class TAvailable, class TTake>
+  bool Pass(TAvailable&& available, TTake&& take) {
+    std::size_t budget = FBudget;
+    while (budget > 0) {
+      if (FLeft[0] == 0 && FLeft[1] == 0) {
+        FLeft[0] = available(0);
+        FLeft[1] = available(1);
+        if (FLeft[0] == 0 && FLeft[1] == 0) return false;
+      }
+      const int stream = FLeft[0] > 0 ? 0 : 1;
+      const std::size_t taken = std::min(take(stream, std::min(FLeft[stream], budget)), FLeft[stream]);
+      if (taken == 0) {  // less than announced: nothing more can be had now
+        FLeft[0] = FLeft[1] = 0;
+        return false;
+      }
+      FLeft[stream] -= taken;
+      budget -= std::min(taken, budget);
+    }
+    return FLeft[0] > 0 || FLeft[1] > 0 || available(0) > 0 || available(1) > 0;
+  }
+
+ private:
+  std::size_t FBudget;
+  std::size_t FLeft[2] = {0, 0};
 };
 
 // Where a line of tool output points: a grep line "path(line/column/length):", a compiler's

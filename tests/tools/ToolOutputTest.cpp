@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,93 @@ TEST(OutputLines, StoresLinesAcrossBlocksAndClears) {
   EXPECT_EQ(lines.Characters(), big.size() + 9);
   lines.Clear();
   EXPECT_EQ(lines.Count(), 0u);
+}
+
+// Records of more lines than one chunk holds: the lines on both sides of a chunk's edge.
+TEST(OutputLines, ManyLinesKeepTheirTextAcrossRecordChunks) {
+  TOutputLines lines;
+  for (int i = 0; i < 200000; ++i) lines.Append(DecodeUtf8(std::to_string(i)));
+  ASSERT_EQ(lines.Count(), 200000u);
+  for (std::size_t i : {0u, 65535u, 65536u, 65537u, 131072u, 199999u})
+    EXPECT_EQ(EncodeUtf8(lines.Line(i)), std::to_string(i));
+  EXPECT_EQ(lines.Line(200000), u"");
+  lines.Clear();
+  lines.Append(u"again");
+  EXPECT_EQ(lines.Line(0), u"again");
+}
+
+// Two streams standing in for a tool's pipes, taken pass by pass into one store of lines.
+class StreamRoundsTest : public ::testing::Test {
+ protected:
+  std::string FWaiting[2];
+  TLineSplitter FSplit[2];
+  TOutputLines FLines;
+  std::size_t FPassTaken = 0, FLargestPass = 0;
+  int FPasses = 0;
+  std::size_t FShortBy = 0;  // what the output stream announces but never gives
+
+  bool Pass(TStreamRounds& rounds) {
+    FPassTaken = 0;
+    auto available = [this](int s) { return FWaiting[s].size() + (s == 0 ? FShortBy : 0); };
+    auto take = [this](int s, std::size_t most) {
+      const std::string piece = FWaiting[s].substr(0, most);
+      FWaiting[s].erase(0, piece.size());
+      FSplit[s].Feed(DecodeUtf8(piece), [this](std::u16string_view l) { FLines.Append(l); });
+      FPassTaken += piece.size();
+      return piece.size();
+    };
+    const bool left = rounds.Pass(available, take);
+    FLargestPass = std::max(FLargestPass, FPassTaken);
+    ++FPasses;
+    return left;
+  }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < FLines.Count(); ++i) out.push_back(EncodeUtf8(FLines.Line(i)));
+    return out;
+  }
+};
+
+// Megabytes waiting at once are taken over many bounded passes; every line comes out whole and in
+// order, the output's before the errors that waited beside it.
+TEST_F(StreamRoundsTest, AHugeArrivalIsTakenInBoundedPassesWithLinesWholeAndInOrder) {
+  std::vector<std::string> expected;
+  for (int i = 0; i < 100000; ++i) {
+    expected.push_back("out " + std::to_string(i) + std::string(i % 37, '.'));
+    FWaiting[0] += expected.back() + "\n";
+  }
+  FWaiting[1] = "err 1\nerr 2\n";
+  expected.push_back("err 1");
+  expected.push_back("err 2");
+  TStreamRounds rounds(65536);
+  while (Pass(rounds)) ASSERT_LT(FPasses, 10000);
+  EXPECT_LE(FLargestPass, 65536u);
+  EXPECT_GT(FPasses, 40);
+  EXPECT_EQ(Lines(), expected);
+}
+
+// What arrives on the output while a round is under way waits for the errors that were there first.
+TEST_F(StreamRoundsTest, OutputArrivingDuringARoundComesAfterTheErrorsWaitingBeforeIt) {
+  FWaiting[0] = std::string(100, 'a') + "\n";
+  FWaiting[1] = "error\n";
+  TStreamRounds rounds(64);
+  EXPECT_TRUE(Pass(rounds));  // 64 of the 101 output bytes
+  FWaiting[0] += "later\n";
+  while (Pass(rounds)) ASSERT_LT(FPasses, 100);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{std::string(100, 'a'), "error", "later"}));
+}
+
+// A stream that announces bytes it never gives ends the pass instead of asking for ever.
+TEST_F(StreamRoundsTest, AStreamGivingLessThanItAnnouncesEndsThePass) {
+  FWaiting[0] = "out\n";
+  FWaiting[1] = "err\n";
+  FShortBy = 10;
+  TStreamRounds rounds(1024);
+  EXPECT_FALSE(Pass(rounds));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"out"}));
+  FShortBy = 0;
+  EXPECT_FALSE(Pass(rounds));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"out", "err"}));
 }
 
 TEST(OutputJump, CompilerAndGrepLinesPointIntoFiles) {

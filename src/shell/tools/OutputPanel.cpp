@@ -111,13 +111,19 @@ void TOutputList::paintEvent(QPaintEvent*) {
   const int h = RowHeight();
   const int first = verticalScrollBar()->value();
   const int x = 4 - horizontalScrollBar()->value();
+  // Only what can reach the screen is laid out: no character is much narrower than "x" (a tab is
+  // wider), so a line is cut at twice the columns up to the right edge; a line of megabytes would
+  // otherwise be shaped whole at every redraw.
+  const int charWidth = std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('x')));
+  const std::size_t columns =
+      2 * static_cast<std::size_t>(std::max(0, horizontalScrollBar()->value() + viewport()->width()) / charWidth + 1);
   const QPalette& pal = palette();
   for (int row = first, y = 0; row < FShown && y < viewport()->height(); ++row, y += h) {
     const bool current = row == FCurrent;
     if (current) p.fillRect(QRect(0, y, viewport()->width(), h), pal.brush(QPalette::Highlight));
     p.setPen(pal.color(current ? QPalette::HighlightedText : QPalette::Text));
     p.drawText(QRect(x, y, INT_MAX / 4, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               Expanded(FLines.Line(static_cast<std::size_t>(row))));
+               Expanded(FLines.Line(static_cast<std::size_t>(row)).substr(0, columns)));
   }
 }
 

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMetaObject>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -28,6 +29,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -51,10 +53,14 @@ pugi::xml_node BarNode(TSettingsDocument& settings) {
 }
 
 // One stream of a running tool: bytes decoded with the locale's character set, a character or a line
-// split between two reads kept whole.
+// split between two reads kept whole. The read and decode buffers live as long as the run: a fresh
+// one per read is large enough for the allocator to map and unmap it each time, its pages faulted
+// in again on every read of a flood.
 struct TStream {
   QStringDecoder Decoder{QStringConverter::System};
   TLineSplitter Lines;
+  QByteArray Bytes;
+  QString Text;
 };
 
 QString KeyText(int32_t key) {
@@ -142,62 +148,81 @@ int TToolRunner::RunConsoleTool(const QString& commandLine, const QString& folde
   // Output is shown only when the panel was there to see it start.
   const bool show = !FPanel->isHidden();
   auto process = std::make_unique<QProcess>();
-  process->setProgram(QStringLiteral("/bin/sh"));
-  process->setArguments({QStringLiteral("-c"), commandLine});
-  if (!folder.isEmpty()) process->setWorkingDirectory(folder);
-  TStream out, err;
+  QProcess* p = process.get();
+  p->setProgram(QStringLiteral("/bin/sh"));
+  p->setArguments({QStringLiteral("-c"), commandLine});
+  if (!folder.isEmpty()) p->setWorkingDirectory(folder);
+  TStream streams[2];  // standard output, standard error
   TOutputList& list = *FPanel->List();
   auto add = [&list](std::u16string_view l) { list.Append(l); };
-  // Output nobody will see is read (so that the tool never blocks on a full pipe) and dropped.
-  auto read = [&add, show](TStream& stream, const QByteArray& bytes) {
-    if (bytes.isEmpty() || !show) return;
-    const QString text = stream.Decoder.decode(bytes);
-    stream.Lines.Feed(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size()), add);
+  auto channel = [p](int stream) {
+    p->setReadChannel(stream == 0 ? QProcess::StandardOutput : QProcess::StandardError);
   };
-  QProcess* p = process.get();
-  // Each pass reads what is there of the output first, then of the error stream.
+  auto available = [p, &channel](int stream) {
+    channel(stream);
+    return static_cast<std::size_t>(p->bytesAvailable());
+  };
+  bool took = false;
+  // Output nobody will see is read (so that the tool never blocks on a full pipe) and dropped.
+  auto take = [&](int stream, std::size_t most) -> std::size_t {
+    channel(stream);
+    TStream& s = streams[stream];
+    s.Bytes.resize(static_cast<qsizetype>(most));
+    const qint64 got = p->read(s.Bytes.data(), static_cast<qint64>(most));
+    if (got <= 0) return 0;
+    took = true;
+    if (show) {
+      s.Text.resize(s.Decoder.requiredSpace(got));
+      const QChar* end = s.Decoder.appendToBuffer(s.Text.data(), QByteArrayView(s.Bytes.constData(), got));
+      s.Lines.Feed(std::u16string_view(reinterpret_cast<const char16_t*>(s.Text.constData()),
+                                       static_cast<std::size_t>(end - s.Text.constData())),
+                   add);
+    }
+    return static_cast<std::size_t>(got);
+  };
+  // A pass takes at most 256 KB, a few milliseconds of decoding and storing, so that however much
+  // output is waiting the window gets its turn between passes; the rest is left for the next pass.
+  TStreamRounds rounds(256 * 1024);
   // New lines reach the screen at most every 30 ms: the window redraws once for many reads.
   QElapsedTimer published;
   published.start();
   QTimer late;  // what arrived just after a redraw is shown a little later
   late.setSingleShot(true);
   late.setInterval(30);
-  connect(&late, &QTimer::timeout, this, [this, &published] {
-    FPanel->List()->Publish();
+  QEventLoop loop;
+  std::function<void()> drain;
+  bool queued = false;
+  QObject pump;  // made last, so its connections and pending passes are gone before anything they use
+  connect(&late, &QTimer::timeout, &pump, [&] {
+    list.Publish();
     published.restart();
   });
-  // A pass takes at most a slice of each stream, so that a flood of output never holds the window
-  // for long; what is left is taken by the next pass, after the window's own events.
-  constexpr qint64 kSlice = 1 << 20;
-  QTimer more;
-  more.setSingleShot(true);
-  more.setInterval(0);
-  auto slice = [p](QProcess::ProcessChannel channel) {
-    p->setReadChannel(channel);
-    return p->read(kSlice);
+  // A pass as a posted call: it comes after the events that arrived meanwhile.
+  auto later = [&] {
+    if (queued) return;
+    queued = true;
+    QMetaObject::invokeMethod(&pump, [&] {
+      queued = false;
+      drain();
+    }, Qt::QueuedConnection);
   };
-  auto pending = [p] {
-    p->setReadChannel(QProcess::StandardOutput);
-    if (p->bytesAvailable() > 0) return true;
-    p->setReadChannel(QProcess::StandardError);
-    return p->bytesAvailable() > 0;
-  };
-  auto drain = [&, p] {
-    read(out, slice(QProcess::StandardOutput));
-    read(err, slice(QProcess::StandardError));
-    if (pending()) more.start();
-    if (!show) return;
+  drain = [&] {
+    took = false;
+    const bool left = rounds.Pass(available, take);
+    if (left) later();
+    if (!left && !queued && p->state() == QProcess::NotRunning) loop.quit();
+    if (!show || !took) return;
     if (published.elapsed() >= 30) {
-      FPanel->List()->Publish();
+      list.Publish();
       published.restart();
       late.stop();
     } else if (!late.isActive()) {
       late.start();
     }
   };
-  connect(&more, &QTimer::timeout, this, drain);
-  connect(p, &QProcess::readyReadStandardOutput, this, drain);
-  connect(p, &QProcess::readyReadStandardError, this, drain);
+  connect(p, &QProcess::readyReadStandardOutput, &pump, [&] { drain(); });
+  connect(p, &QProcess::readyReadStandardError, &pump, [&] { drain(); });
+  connect(p, &QProcess::finished, &pump, [&] { drain(); });
   p->start();
   if (!p->waitForStarted(5000)) throw std::runtime_error("Error");
   FRunning.push_back(p);
@@ -205,24 +230,21 @@ int TToolRunner::RunConsoleTool(const QString& commandLine, const QString& folde
   // it has read everything cannot block the run. The pipe closes once all of it is written.
   if (!input.isEmpty()) p->write(input);
   p->closeWriteChannel();
-  if (p->state() != QProcess::NotRunning) {
-    QEventLoop loop;
-    connect(p, &QProcess::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
+  // The loop ends once the tool has ended and all it wrote has been taken, pass by pass; the first
+  // pass sees to a tool that ended before the loop began.
+  later();
+  loop.exec();
   if (p->state() != QProcess::NotRunning) {  // the program is ending: so does the tool
     p->kill();
     p->waitForFinished(1000);
   }
-  more.stop();
-  do drain();
-  while (pending());
-  more.stop();
-  out.Lines.Finish(add);
-  err.Lines.Finish(add);
-  if (show) FPanel->List()->Publish();
+  // Only a program that is ending leaves output behind in the loop; it is taken at once.
+  while (rounds.Pass(available, take)) {
+  }
+  streams[0].Lines.Finish(add);
+  streams[1].Lines.Finish(add);
+  if (show) list.Publish();
   std::erase(FRunning, p);
-  p->disconnect(this);
   return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
 }
 
