@@ -36,10 +36,18 @@ size_t FindCR(const char16_t* s, size_t from, size_t to) {
 int CountLF(const char16_t* s, int n) {
   int i = 0, count = 0;
 #if defined(__SSE2__)
+  // Counted in eight 16-bit lanes (a match subtracts -1), summed before a lane can overflow.
   const __m128i needle = _mm_set1_epi16(LF);
-  for (; i + 8 <= n; i += 8) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    count += __builtin_popcount(_mm_movemask_epi8(_mm_cmpeq_epi16(v, needle))) >> 1;
+  while (i + 8 <= n) {
+    __m128i lanes = _mm_setzero_si128();
+    for (int stop = i + 8 * std::min((n - i) / 8, 0x7FFF); i < stop; i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      lanes = _mm_sub_epi16(lanes, _mm_cmpeq_epi16(v, needle));
+    }
+    const __m128i pairs = _mm_madd_epi16(lanes, _mm_set1_epi16(1));
+    alignas(16) int32_t sums[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sums), pairs);
+    count += sums[0] + sums[1] + sums[2] + sums[3];
   }
 #endif
   for (; i < n; ++i) count += s[i] == LF;
@@ -90,6 +98,14 @@ size_t ConvertConsuming(std::u16string& S, char16_t* Dest) {
   return o;
 }
 
+// S with its line ends converted: S itself when it holds no CR, else the conversion, kept in Holder.
+std::u16string_view LineEndsConverted(std::u16string_view S, std::u16string& Holder) {
+  if (FindCR(S.data(), 0, S.size()) == S.size()) return S;
+  Holder.resize(S.size());
+  Holder.resize(ConvertInto(S, Holder.data()));
+  return Holder;
+}
+
 // The style of the last line end in S (0 CR, 1 LF, 2 CR LF), or -1 when S has none.
 int LastLineBreak(std::u16string_view S) {
   for (size_t i = S.size(); i-- > 0;) {
@@ -99,9 +115,22 @@ int LastLineBreak(std::u16string_view S) {
   return -1;
 }
 
+// The width QuickBreak's cells give a tab or a character not measured yet: wider than any row, so that
+// eight cells holding one never pass as a whole.
+constexpr uint32_t kUnknownCell = 1u << 24;
+
 bool IsIndentChar(char16_t c) { return c == u'\t' || c == u' ' || c == 0x3000; }
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The rows, and the entries of the line index, that replacing Len characters at Pos by a text holding
+// LineEnds line ends adds at most before the re-wrap: one per line end, less the lines that a bulk
+// replacement takes out first.
+long long RowsAdded(const TBaseStrings& m, long long LineEnds, int Pos, int Len, size_t NewLength) {
+  if (NewLength < static_cast<size_t>(m.BulkEditLength())) return LineEnds;
+  const int removed = m.RowToLine(m.PosToPoint(Pos + Len).Row) - m.RowToLine(m.PosToPoint(Pos).Row);
+  return std::max<long long>(0, LineEnds - removed);
+}
 
 }  // namespace
 
@@ -568,6 +597,7 @@ bool TBaseStrings::Room(long long Growth, long long NewRows, TUndoData& Rec) {
   }
   if (Growth > 0) FBuffer->Reserve(static_cast<int>(TextLength() + Growth));
   FRows->EnsureRoom(static_cast<int>(std::min<long long>(NewRows + 1, TLineAttrList::MaxRows)));
+  FRows->EnsureLineRoom(static_cast<int>(std::min<long long>(NewRows + 1, TLineAttrList::MaxRows)));
   FUndoList->Reserve();
   // The marks after the edit are never more than before it (marks only merge).
   Rec.NewMarks.reserve(Rec.OldMarks.size() + 1);
@@ -595,7 +625,10 @@ void TBaseStrings::PushUndo(TUndoData&& Rec) {
 bool TBaseStrings::SetSelText(std::u16string_view S) {
   if (FReadOnly) return false;
   return Edit([&] {
-  std::u16string s = ConvertLineEnds(S);
+  std::u16string holder;
+  // A text that lies in the buffer itself would move as the buffer grows: that one is copied.
+  if (FBuffer->Holds(S.data())) holder.assign(S);
+  const std::u16string_view s = LineEndsConverted(holder.empty() ? S : std::u16string_view(holder), holder);
   TUndoData rec;
   rec.OldAnchor = FAnchorPos;
   rec.OldCaret = FCaretPos;
@@ -618,12 +651,17 @@ bool TBaseStrings::SetSelText(std::u16string_view S) {
   } else {
     int lo = std::min(FAnchorPos, FCaretPos);
     RecordOld(rec, lo, SelLength());
-    if (!Room(static_cast<long long>(s.size()) - SelLength(), lineEnds, rec)) return false;
+    if (!Room(static_cast<long long>(s.size()) - SelLength(), RowsAdded(*this, lineEnds, lo, SelLength(), s.size()), rec))
+      return false;
     std::vector<int> marked = TakeReplacedMarks(lo, lo + SelLength());
     BeginUpdate();
-    FDeletedBeforeInsert = DeleteSelection(false);
-    InsertText(s, false);
-    FDeletedBeforeInsert = false;
+    if (s.size() >= static_cast<size_t>(FBulkEditLength)) {
+      ReplaceBulk(s);
+    } else {
+      FDeletedBeforeInsert = DeleteSelection(false);
+      InsertText(s, false);
+      FDeletedBeforeInsert = false;
+    }
     if (RestoreReplacedMarks(lo, s, marked)) DoMarkChange();
     rec.NewLength = static_cast<int>(s.size());
     rec.NewAnchor = rec.NewCaret = lo + static_cast<int>(s.size());
@@ -669,7 +707,9 @@ bool TBaseStrings::SetSelTextBox(std::u16string_view S) {
 bool TBaseStrings::ReplaceRange(std::u16string_view S, int Pos, int Len) {
   if (FReadOnly) return false;
   return Edit([&] {
-    std::u16string s = ConvertLineEnds(S);
+    std::u16string holder;
+    if (FBuffer->Holds(S.data())) holder.assign(S);
+    const std::u16string_view s = LineEndsConverted(holder.empty() ? S : std::u16string_view(holder), holder);
     TUndoData rec;
     rec.OldAnchor = FAnchorPos;
     rec.OldCaret = FCaretPos;
@@ -677,7 +717,8 @@ bool TBaseStrings::ReplaceRange(std::u16string_view S, int Pos, int Len) {
     Pos = std::clamp(Pos, 0, TextLength());
     Len = std::clamp(Len, 0, TextLength() - Pos);
     RecordOld(rec, Pos, Len);
-    if (!Room(static_cast<long long>(s.size()) - Len, CountLF(s.data(), static_cast<int>(s.size())), rec))
+    if (!Room(static_cast<long long>(s.size()) - Len,
+              RowsAdded(*this, CountLF(s.data(), static_cast<int>(s.size())), Pos, Len, s.size()), rec))
       return false;
     std::vector<int> marked = TakeReplacedMarks(Pos, Pos + Len);
     BeginUpdate();
@@ -1210,11 +1251,118 @@ bool TBaseStrings::RestoreReplacedMarks(int Lo, std::u16string_view S, const std
 void TBaseStrings::ReplaceSpan(int Pos, int Len, std::u16string_view S, const std::vector<int>& marked) {
   SetAnchorPos(Pos);
   SetCaretPos(Pos + Len);
-  FDeletedBeforeInsert = DeleteSelection(false);
-  SelectNone();
-  InsertText(S);
-  FDeletedBeforeInsert = false;
+  if (S.size() >= static_cast<size_t>(FBulkEditLength)) {
+    ReplaceBulk(S);
+  } else {
+    FDeletedBeforeInsert = DeleteSelection(false);
+    SelectNone();
+    InsertText(S);
+    FDeletedBeforeInsert = false;
+  }
   if (RestoreReplacedMarks(Pos, S, marked)) DoMarkChange();
+}
+
+void TBaseStrings::ReplaceBulk(std::u16string_view S) {
+  if (FCaretPos < FAnchorPos) {
+    std::swap(FAnchorPos, FCaretPos);
+    std::swap(FAnchorCol, FCaretCol);
+    std::swap(FAnchorRow, FCaretRow);
+  }
+  const int pos = FAnchorPos, len = FCaretPos - FAnchorPos, n = static_cast<int>(S.size());
+  const int rowsBefore = RowCount();
+  // The rows the re-wrap after a deletion and an insertion would make again: from the anchor's row (and
+  // the row above it when that one wraps into it, for text may flow back) to the end of the caret's
+  // line. The rows above and below keep their records.
+  int r0 = FAnchorRow;
+  if (r0 > 0 && FRows->Items(r0 - 1)->RowEnd == 1 && !FRows->Items(r0 - 1)->Dirty) --r0;
+  int r1 = FCaretRow;
+  while (r1 + 1 < rowsBefore && FRows->Items(r1)->RowEnd == 1) ++r1;
+  const int start = FRows->Offset(r0);
+  const int oldEnd = FRows->Offset(r1) + FRows->Items(r1)->Length;
+  const uint8_t lastEnd = FRows->Items(r1)->RowEnd;
+
+  FWrapStamp.Valid = false;
+  if (len > 0) {
+    FBuffer->Delete(pos, len);
+    MarksDeleted(pos, len);
+  }
+  FBuffer->Insert(pos, S);
+  MarksInserted(pos, n);
+  FRows->Delete(r0, r1 - r0 + 1);
+  const int next = PutWrappedRows(r0, start, oldEnd - start - len + n, lastEnd);
+  FRows->ShiftOffsets(next - 1, n - len);
+  for (int r = r0 - 1; r >= 0 && FRows->Items(r)->RowEnd == 1; --r) FRows->Items(r)->Changed = 1;
+
+  // Rows an earlier edit of the same bracket left dirty further down moved with the rows.
+  if (FDirtyLast > FAnchorRow) FDirtyLast += RowCount() - rowsBefore;
+  WidenDirty(r0, std::min(next, RowCount() - 1));
+  FAnchorPos = FCaretPos = pos + n;
+  const TTextPoint at = PosToPoint(FAnchorPos);
+  FAnchorCol = at.Col;
+  FAnchorRow = at.Row;
+  SelectNone();
+  // The events of the deletion and the insertion, in their order, now that the rows are sound.
+  if (len > 0) {
+    if (OnEdit) OnEdit(pos, len, {});
+    FireTextChange();
+    SetModifiedAndNotify();
+  }
+  if (OnEdit) OnEdit(pos, 0, S);
+  SetModifiedAndNotify();
+  if (len == 0) FireTextChange();
+  DoMarkChange();
+}
+
+int TBaseStrings::PutWrappedRows(int Row, int Start, int Count, uint8_t LastEnd) {
+  const char16_t* text = FBuffer->CharPtr(Start, Count);
+  const int end = Start + Count;
+  TLineAttr rec;
+  rec.Changed = 1;
+  FRows->OpenRun(Row);
+  try {
+    std::unique_ptr<uint32_t[]> cells(new uint32_t[65536]);
+    const uint8_t* cached = FFontObj->CachedWidths();
+    for (int c = 0; c < 65536; ++c) cells[c] = cached[c] ? cached[c] : kUnknownCell;
+    cells[u'\t'] = kUnknownCell;
+    for (int at = Start;;) {
+      const int lf = FBuffer->Find(LF, at, end);
+      int offset = at, length = lf - at;
+      for (;;) {
+        const int keep = QuickBreak(text + (offset - Start), offset, length, cells.get());
+        if (keep >= length) break;
+        rec.RowEnd = 1;
+        rec.Length = keep;
+        FRows->RunAdd(rec, offset);
+        offset += keep;
+        length -= keep;
+      }
+      rec.RowEnd = lf < end ? 2 : LastEnd;
+      rec.Length = length;
+      FRows->RunAdd(rec, offset);
+      if (lf >= end) break;
+      at = lf + 1;
+    }
+    const int next = Row + FRows->RunRows();
+    FRows->CloseRun();
+    return next;
+  } catch (const std::bad_alloc&) {
+    // One row per line fits in the room the edit took beforehand: the lines stay unwrapped, as a line
+    // whose re-wrap runs out of memory does.
+    const int made = FRows->RunRows();
+    FRows->CloseRun();
+    FRows->Delete(Row, made);
+    int row = Row;
+    for (int at = Start;;) {
+      const int lf = FBuffer->Find(LF, at, end);
+      rec.RowEnd = lf < end ? 2 : LastEnd;
+      rec.Length = lf - at;
+      FRows->Insert(row++, rec, at);
+      if (lf >= end) break;
+      at = lf + 1;
+    }
+    FLastError = TEditError::OutOfMemory;
+    return row;
+  }
 }
 
 std::vector<int> TBaseStrings::MarksIn(int From, int To) const {
@@ -1306,7 +1454,10 @@ bool TBaseStrings::ReplayReplacement(int Pos, std::u16string& PresentText, int& 
     return false;
   }
   FBuffer->Reserve(TextLength() - presentSize + static_cast<int>(IncomingText.size()));
-  FRows->EnsureRoom(CountLF(IncomingText.data(), static_cast<int>(IncomingText.size())) + 1);
+  const long long added = RowsAdded(*this, CountLF(IncomingText.data(), static_cast<int>(IncomingText.size())), Pos,
+                                    presentSize, IncomingText.size());
+  FRows->EnsureRoom(static_cast<int>(std::min<long long>(added + 1, TLineAttrList::MaxRows)));
+  FRows->EnsureLineRoom(static_cast<int>(std::min<long long>(added + 1, TLineAttrList::MaxRows)));
   FUndoList->Reserve();
   FMarks.reserve(FMarks.size() + IncomingMarks.size());
 
@@ -1320,10 +1471,14 @@ bool TBaseStrings::ReplayReplacement(int Pos, std::u16string& PresentText, int& 
   bool marksChanged = EraseMarksIn(MarksFrom, Pos + presentSize) || !IncomingMarks.empty();
   SetAnchorPos(Pos);
   SetCaretPos(Pos + presentSize);
-  FDeletedBeforeInsert = DeleteSelection(false);
-  SelectNone();
-  InsertText(IncomingText);
-  FDeletedBeforeInsert = false;
+  if (IncomingText.size() >= static_cast<size_t>(FBulkEditLength)) {
+    ReplaceBulk(IncomingText);
+  } else {
+    FDeletedBeforeInsert = DeleteSelection(false);
+    SelectNone();
+    InsertText(IncomingText);
+    FDeletedBeforeInsert = false;
+  }
   for (int mark : IncomingMarks) AddMark(mark, false);
   if (marksChanged) DoMarkChange();
   IncomingLength = static_cast<int>(IncomingText.size());
@@ -1424,34 +1579,14 @@ int TBaseStrings::XToCol(int X, int Row, bool& Beyond) {
   }
 }
 
-int TBaseStrings::FindBreak(int Offset, int Length) {
-  const int half = FFontObj->HalfWidth();
-  const long long wrapPx = static_cast<long long>(half) * FWrapColumns;
-  const long long widest = std::max(TFontObj::MaxCharWidth, half * FTabWidth + half);
-  if (static_cast<long long>(Length) * widest <= wrapPx) return Length;
-
-  // The walk stops at the first character that crosses the wrap edge. Every character is at least one
-  // pixel wide (a tab at a half width of 1 is exactly 1), so that is at most wrapPx + 1 characters.
-  int limit = static_cast<int>(std::min<long long>(Length, wrapPx + 1));
-  if (static_cast<int>(FWidthScratch.size()) < limit) FWidthScratch.resize(limit);
-  int* widths = FWidthScratch.data();
-  long long sum = 0;
-  int j = -1;
-  for (int k = 0; k < Length; ++k) {
-    int w = CharWidthAt(FBuffer->At(Offset + k), static_cast<int>(sum));
-    widths[k] = w;
-    sum += w;
-    if (sum > wrapPx) {
-      j = k;
-      break;
-    }
-  }
-  if (j < 0) return Length;
+template <class TWidth>
+int TBaseStrings::SettleBreak(int Offset, int Length, int j, long long sum, TWidth Width) {
+  const long long wrapPx = static_cast<long long>(FFontObj->HalfWidth()) * FWrapColumns;
   int end;
   if (CanHang(FBuffer->At(Offset + j))) {
     end = j;
   } else {
-    sum -= widths[j];
+    sum -= Width(j);
     end = j - 1;
   }
   if (Offset + end + 1 < TextLength()) {
@@ -1465,7 +1600,7 @@ int TBaseStrings::FindBreak(int Offset, int Length) {
       }
       char16_t a = FBuffer->At(Offset + e), b = FBuffer->Chars(Offset + e + 1);
       if (!(IsHighSurrogate(a) && IsLowSurrogate(b)) && CanBreakBetween(a, b)) break;
-      s -= widths[e];
+      s -= Width(e);
       --e;
     }
     end = e;
@@ -1475,6 +1610,77 @@ int TBaseStrings::FindBreak(int Offset, int Length) {
   if (end + 1 < Length && IsHighSurrogate(FBuffer->At(Offset + end)) && IsLowSurrogate(FBuffer->At(Offset + end + 1)))
     end += end > 0 ? -1 : 1;
   return std::min(end + 1, Length);
+}
+
+int TBaseStrings::FindBreak(int Offset, int Length) {
+  const int half = FFontObj->HalfWidth();
+  const long long wrapPx = static_cast<long long>(half) * FWrapColumns;
+  const long long widest = std::max(TFontObj::MaxCharWidth, half * FTabWidth + half);
+  if (static_cast<long long>(Length) * widest <= wrapPx) return Length;
+
+  // The walk stops at the first character that crosses the wrap edge. Every character is at least one
+  // pixel wide (a tab at a half width of 1 is exactly 1), so that is at most wrapPx + 1 characters.
+  int limit = static_cast<int>(std::min<long long>(Length, wrapPx + 1));
+  if (static_cast<int>(FWidthScratch.size()) < limit) FWidthScratch.resize(limit);
+  int* widths = FWidthScratch.data();
+  long long sum = 0;
+  for (int k = 0; k < Length; ++k) {
+    int w = CharWidthAt(FBuffer->At(Offset + k), static_cast<int>(sum));
+    widths[k] = w;
+    sum += w;
+    if (sum > wrapPx) return SettleBreak(Offset, Length, k, sum, [widths](int e) { return widths[e]; });
+  }
+  return Length;
+}
+
+int TBaseStrings::QuickBreak(const char16_t* Text, int Offset, int Length, uint32_t* Cells) {
+  const long long wrapPx = static_cast<long long>(FFontObj->HalfWidth()) * FWrapColumns;
+  long long sum = 0;
+  bool tabs = false;
+  // The break once character k has crossed the edge.
+  const auto settle = [&](int k) {
+    if (!tabs) return SettleBreak(Offset, Length, k, sum, [Text, Cells](int e) { return static_cast<int>(Cells[Text[e]]); });
+    // A tab's width depends on where it stands: the widths up to the edge, as FindBreak has them.
+    if (static_cast<int>(FWidthScratch.size()) <= k) FWidthScratch.resize(k + 1);
+    int* widths = FWidthScratch.data();
+    int x = 0;
+    for (int e = 0; e <= k; ++e) {
+      const char16_t ch = Text[e];
+      const int cw = ch == u'\t' ? FFontObj->TabWidthAt(x, FTabWidth) : static_cast<int>(Cells[ch]);
+      widths[e] = cw;
+      x += cw;
+    }
+    return SettleBreak(Offset, Length, k, sum, [widths](int e) { return widths[e]; });
+  };
+  // One character: a tab, a character to measure, or one near the edge.
+  const auto one = [&](int k) {
+    const char16_t c = Text[k];
+    uint32_t w = Cells[c];
+    if (w == kUnknownCell) {
+      w = static_cast<uint32_t>(CharWidthAt(c, static_cast<int>(sum)));
+      if (c != u'\t') Cells[c] = w;
+      else tabs = true;
+    }
+    sum += w;
+    return sum > wrapPx;
+  };
+  int k = 0;
+  while (k + 8 <= Length) {
+    // Eight at a time while they stay inside the edge; an unknown cell alone passes any edge.
+    const char16_t* p = Text + k;
+    const uint32_t eight = Cells[p[0]] + Cells[p[1]] + Cells[p[2]] + Cells[p[3]] + Cells[p[4]] + Cells[p[5]] +
+                           Cells[p[6]] + Cells[p[7]];
+    if (sum + eight <= wrapPx) {
+      sum += eight;
+      k += 8;
+      continue;
+    }
+    for (const int stop = k + 8; k < stop; ++k)
+      if (one(k)) return settle(k);
+  }
+  for (; k < Length; ++k)
+    if (one(k)) return settle(k);
+  return Length;
 }
 
 void TBaseStrings::AppendWrappedLine(TLineAttrList& List, const TLineAttr& Base, int Offset, int Length,

@@ -144,6 +144,12 @@ class TBaseStrings {
   static constexpr int MaxTextLength = TStrBufList::MaxLength;
   int TextLimit() const { return FTextLimit; }
   void SetTextLimit(int Length) { FTextLimit = std::clamp(Length, 0, MaxTextLength); }
+  // A replacement whose new text has at least this many characters rebuilds the rows it covers in one
+  // pass instead of inserting them line by line and re-wrapping them one at a time. The rows come out
+  // the same either way; tests move the bound to run both ways on the same edit.
+  static constexpr int DefaultBulkEditLength = 1 << 14;
+  int BulkEditLength() const { return FBulkEditLength; }
+  void SetBulkEditLength(int Length) { FBulkEditLength = std::max(Length, 1); }
   bool IndentTab(bool Unindent);
   bool IndentSpace(bool Unindent);
   void Clear();
@@ -248,6 +254,20 @@ class TBaseStrings {
   int CharWidthAt(char16_t Ch, int X);
   // Characters from Offset (Length of them) that stay on the row; Length when the row fits.
   int FindBreak(int Offset, int Length);
+  // FindBreak's choice once the walk has found J, the first character past the wrap edge: Sum is the
+  // width up to and including it, Width(k) the width of character k of the row (k <= J).
+  template <class TWidth>
+  int SettleBreak(int Offset, int Length, int J, long long Sum, TWidth Width);
+  // FindBreak over Text (the characters from Offset, contiguous), summing widths from Cells, a copy of
+  // the font's cache in which a huge width stands for a tab or a character not measured yet: those are
+  // measured one at a time (and cached in Cells), the rest eight at a time.
+  int QuickBreak(const char16_t* Text, int Offset, int Length, uint32_t* Cells);
+  // Replaces the (stream) selection by S (line ends already converted, not empty) as DeleteSelection and
+  // InsertText followed by the re-wrap would, rebuilding the rows of the lines it touches in one pass.
+  void ReplaceBulk(std::u16string_view S);
+  // Inserts at Row the rows of the Count characters from Start: each line wrapped, the last one ending
+  // with LastEnd. Returns the row after the last one inserted.
+  int PutWrappedRows(int Row, int Start, int Count, uint8_t LastEnd);
   // Fills Rec's position, old text and the marks the edit can move, before it replaces Pos..Pos+Len;
   // PushUndo adds the marks after it.
   void RecordOld(TUndoData& Rec, int Pos, int Len);
@@ -320,6 +340,7 @@ class TBaseStrings {
   std::vector<TSelCols> FBoxCols;  // the columns of a box being deleted
   TEditError FLastError = TEditError::None;
   int FTextLimit = MaxTextLength;
+  int FBulkEditLength = DefaultBulkEditLength;
   // Set when SetText has just built rows that are already wrapped for these settings, so that the full
   // re-wrap that follows it need not break every line a second time. Any edit clears it.
   struct TWrapStamp {

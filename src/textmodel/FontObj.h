@@ -38,6 +38,8 @@ class TFontObj {
     uint8_t w = FWidths[Ch];
     return w ? w : Measure(Ch);
   }
+  // The width cache itself, one byte per code unit, 0 where a character was not measured yet.
+  const uint8_t* CachedWidths() const { return FWidths.get(); }
   int HalfWidth() const { return FHalfWidth; }
   bool EvenFullWidth() const { return FEvenFullWidth; }
   int FontHeight() const { return FHeight; }

@@ -69,6 +69,23 @@ void TLineAttrList::ShiftOffsets(int Row, int Delta) {
   FStepDelta += Delta;
 }
 
+void TLineAttrList::OpenRun(int Index) {
+  Index = std::clamp(Index, 0, Count());
+  MoveGap(Index);
+  // Rows from Index on hold offsets relative to the step, and so do the rows the run adds.
+  MoveStep(Index - 1);
+  FRunRows = 0;
+  FRunLine = FLines.LowerBound(Index);
+  FRunLinesAt = FLines.Count();
+  FLines.OpenRun(FRunLine);
+}
+
+void TLineAttrList::CloseRun() {
+  // The lines after the run end FRunRows rows further down.
+  FLines.Shift(FRunLine + FLines.Count() - FRunLinesAt, FRunRows);
+  FRunRows = 0;
+}
+
 void TLineAttrList::Insert(int Index, const TLineAttr& Rec, int Offset) {
   int n = Count();
   Index = std::clamp(Index, 0, n);

@@ -80,6 +80,9 @@ class TLineAttrList {
   // The line that Row belongs to.
   int RowToLine(int Row) const { return FLines.LowerBound(Row); }
   void ReserveLines(int Count) { FLines.Reserve(Count); }
+  // Makes room for Extra more logical lines (grows geometrically), so that inserting rows cannot fail
+  // in the line index.
+  void EnsureLineRoom(int Extra) { FLines.EnsureRoom(Extra); }
   void Reserve(int Count);
   // Makes room for Extra more rows without moving records later (grows geometrically). Throws
   // std::length_error beyond MaxRows, and std::bad_alloc, leaving the rows as they were.
@@ -88,6 +91,24 @@ class TLineAttrList {
   }
   // Adds Delta to the offset of every row after Row (Row = -1: every row).
   void ShiftOffsets(int Row, int Delta);
+
+  // Rows inserted one after another from Index on, for a large insertion: cheaper than Insert, which
+  // keeps the line index up to date row by row. OpenRun(Index), RunAdd per row (may throw
+  // std::bad_alloc, keeping the rows added so far), then CloseRun; nothing else in between. Like Insert,
+  // the rows after the run keep their offsets.
+  void OpenRun(int Index);
+  void RunAdd(const TLineAttr& Rec, int Offset) {
+    if (FGapLength == 0) Grow(Count() + 1);
+    TLineAttr& r = FItems[FGapStart];
+    r = Rec;
+    r.StoredOffset = Offset - FStepDelta;
+    if (Rec.RowEnd == 2) FLines.RunAdd(FGapStart);
+    ++FGapStart;
+    --FGapLength;
+    ++FRunRows;
+  }
+  int RunRows() const { return FRunRows; }
+  void CloseRun();
   // Makes every stored offset absolute (used before handing the whole list over).
   void ApplyStep() { MoveStep(Count() - 1); }
 
@@ -115,6 +136,9 @@ class TLineAttrList {
   int FStepDelta = 0;
   TLineIndex FLines;
   TRowStatePool FStates;
+  int FRunRows = 0;       // rows added by the open run
+  int FRunLine = 0;       // where the open run's line entries start
+  int FRunLinesAt = 0;    // the line index's size when the run opened
 };
 
 }  // namespace qarvin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,7 +32,28 @@ class TLineIndex {
   // Adds Delta to every entry from Index on.
   void Shift(int Index, int Delta);
   void Clear();
+  // Entries inserted one after another at Index, cheaper than Insert: OpenRun(Index), then RunAdd once
+  // per entry (Row in the numbering after the run), then Shift(Index + added, rows added before the
+  // entries that follow). In between, the entries after the run are not up to date.
+  void OpenRun(int Index) {
+    MoveGap(Index);
+    MoveStep(Index - 1);
+  }
+  void RunAdd(int Row) {
+    if (FGapLength == 0) EnsureRoom(1);
+    // Past the step: stored relative to it, like every entry after the run.
+    FItems[FGapStart] = Row - FStepDelta;
+    ++FGapStart;
+    --FGapLength;
+  }
   void Reserve(int Count);
+  // Room for Extra more entries, growing by half at least.
+  void EnsureRoom(int Extra) {
+    if (FGapLength < Extra)
+      Reserve(static_cast<int>(std::min<long long>(std::max<long long>(static_cast<long long>(Count()) + Extra,
+                                                                        FCapacity + FCapacity / 2 + 16),
+                                                   0x7FFFFFF0LL / sizeof(int32_t))));
+  }
   void Swap(TLineIndex& Other);
 
   size_t MemoryBytes() const { return static_cast<size_t>(FCapacity) * sizeof(int32_t); }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/FreshText.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -80,9 +82,12 @@ std::u16string TStrBufList::Copy(int Pos, int Count) const {
   if (Count <= 0) return {};
   Pos = std::clamp(Pos, 0, FLength);
   Count = std::clamp(Count, 0, FLength - Pos);
-  std::u16string s;
-  s.resize(Count);
-  CopyTo(Pos, Count, s.data());
+  // Appended rather than resized and overwritten: a large copy (the old text an edit of the whole
+  // document keeps for undo) is then written once, on fresh memory that asked for large pages.
+  std::u16string s = ReserveFreshText(static_cast<size_t>(Count));
+  const int first = std::clamp(FGapStart - Pos, 0, Count);
+  s.append(FText.get() + Pos, static_cast<size_t>(first));
+  s.append(FText.get() + Pos + first + GapLength(), static_cast<size_t>(Count - first));
   return s;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,6 +58,11 @@ class TStrBufList {
   void Delete(int Pos, int Count);
   // Empties the text; the storage stays.
   void Clear();
+
+  // Whether P points into the storage (a view of the text itself, which an edit may move).
+  bool Holds(const char16_t* P) const {
+    return P && std::less_equal<const char16_t*>()(FText.get(), P) && std::less<const char16_t*>()(P, FText.get() + FCapacity);
+  }
 
   // Index of the first occurrence of Ch in [From, To), or To when there is none.
   int Find(char16_t Ch, int From, int To) const;
