@@ -45,6 +45,7 @@ extras=(
   scripts/e2e-projectrun.sh
   scripts/e2e-forms.sh
   scripts/e2e-commands.sh
+  scripts/e2e-bigedit.sh
 )
 for extra in "${extras[@]}"; do
   if [ -x "$extra" ]; then
