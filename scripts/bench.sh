@@ -16,6 +16,15 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DQARVIN_TESTS=OFF -DQARVIN_BENCH=ON -DQARVIN_GUI=ON
 cmake --build "$build" -j "$(nproc)"
 
+# Every program runs as a private user: what one run leaves behind (recovery journals of documents a
+# benchmark did not close, settings) must not reach the next run, where a recovery question would wait
+# for an answer that never comes, nor the real home.
+bench_home=$(mktemp -d)
+trap 'rm -rf "$bench_home"' EXIT
+export HOME="$bench_home/home" XDG_DATA_HOME="$bench_home/home/.local/share" XDG_CONFIG_HOME="$bench_home/home/.config"
+export XDG_STATE_HOME="$bench_home/home/.local/state" XDG_CACHE_HOME="$bench_home/home/.cache" XDG_RUNTIME_DIR="$bench_home/run"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
 failed=()
 ran=0
 for b in "$here/$build"/bench/bench_*; do
