@@ -82,13 +82,46 @@ const TSjisWideTable& SjisWide() {
   return table;
 }
 
+// The units the decoder below writes for these bytes, exactly: it steps over them as the decoder does.
+// Sizing the output for the worst case (a unit per byte) would have every page of that reservation
+// zeroed, and so held, while the file's image is still held beside it.
+std::size_t SjisUnits(const unsigned char* data, std::size_t size) {
+  const auto& wide = SjisWide().Cells;
+  std::size_t units = 0, i = 0;
+  while (i < size) {
+    // ASCII eight bytes at a time.
+    if (size - i >= 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, data + i, 8);
+      if ((eight & 0x8080808080808080ull) == 0) {
+        i += 8;
+        units += 8;
+        continue;
+      }
+    }
+    const unsigned char b = data[i];
+    ++units;
+    if (!IsSjisLead(b)) {
+      ++i;
+      continue;
+    }
+    if (i + 1 < size && wide[b][data[i + 1]]) {
+      i += 2;
+      continue;
+    }
+    const unsigned char t = i + 1 < size ? data[i + 1] : 0;
+    i += (t >= 0x40 && t <= 0xFC && t != 0x7F) ? 2 : 1;
+  }
+  return units;
+}
+
 }  // namespace
 
 bool DecodeShiftJis(const unsigned char* data, std::size_t size, std::u16string& out) {
   if (const void* zero = std::memchr(data, 0, size))
     size = static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - data);
   const std::size_t base = out.size();
-  detail::GrowForWrite(out, base + size);
+  detail::GrowForWrite(out, base + SjisUnits(data, size));
   const auto& wide = SjisWide().Cells;
   char16_t* w = out.data() + base;
   std::size_t i = 0;

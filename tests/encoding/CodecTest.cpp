@@ -77,6 +77,12 @@ TEST(Codecs, ShiftJisDecodeEdges) {
   EXPECT_EQ(DecodeShiftJis("\x85\x40"), u"\uFFFD");         // an undefined pair
   EXPECT_EQ(DecodeShiftJis("\x82\x20"), u"\uFFFD ");        // a bad trail byte is kept
   EXPECT_EQ(DecodeShiftJis("\xA0\xB1\xFD\x80\\~"), u"\uF8F0ｱ\uF8F1\u0080\\~");
+  // The output is sized to what is written, appended to what the string held: ASCII runs that end in
+  // the middle of eight bytes, pairs, broken pairs and a lead byte at the very end.
+  std::u16string appended = u"前";
+  const std::string mixed = "abcdefgh\x82\xA0ijklmnopq\x82\x20\x85\x40xyz\x82";
+  EXPECT_FALSE(DecodeShiftJis(reinterpret_cast<const unsigned char*>(mixed.data()), mixed.size(), appended));
+  EXPECT_EQ(appended, u"前abcdefghあijklmnopq\uFFFD \uFFFDxyz\uFFFD");
   bool usedDefault = false;
   EXPECT_EQ(EncodeShiftJis(u"あ\u301C\U0001F600", &usedDefault), "\x82\xA0??");
   EXPECT_TRUE(usedDefault);
