@@ -1248,7 +1248,7 @@ bool TBaseStrings::RestoreReplacedMarks(int Lo, std::u16string_view S, const std
   return true;
 }
 
-void TBaseStrings::ReplaceSpan(int Pos, int Len, std::u16string_view S, const std::vector<int>& marked) {
+void TBaseStrings::ReplaceSelected(int Pos, int Len, std::u16string_view S) {
   SetAnchorPos(Pos);
   SetCaretPos(Pos + Len);
   if (S.size() >= static_cast<size_t>(FBulkEditLength)) {
@@ -1259,6 +1259,10 @@ void TBaseStrings::ReplaceSpan(int Pos, int Len, std::u16string_view S, const st
     InsertText(S);
     FDeletedBeforeInsert = false;
   }
+}
+
+void TBaseStrings::ReplaceSpan(int Pos, int Len, std::u16string_view S, const std::vector<int>& marked) {
+  ReplaceSelected(Pos, Len, S);
   if (RestoreReplacedMarks(Pos, S, marked)) DoMarkChange();
 }
 
@@ -1469,16 +1473,7 @@ bool TBaseStrings::ReplayReplacement(int Pos, std::u16string& PresentText, int& 
   // The marks the edit could move are put back as they were recorded; taking them out first keeps the
   // deletion from snapping them anywhere.
   bool marksChanged = EraseMarksIn(MarksFrom, Pos + presentSize) || !IncomingMarks.empty();
-  SetAnchorPos(Pos);
-  SetCaretPos(Pos + presentSize);
-  if (IncomingText.size() >= static_cast<size_t>(FBulkEditLength)) {
-    ReplaceBulk(IncomingText);
-  } else {
-    FDeletedBeforeInsert = DeleteSelection(false);
-    SelectNone();
-    InsertText(IncomingText);
-    FDeletedBeforeInsert = false;
-  }
+  ReplaceSelected(Pos, presentSize, IncomingText);
   for (int mark : IncomingMarks) AddMark(mark, false);
   if (marksChanged) DoMarkChange();
   IncomingLength = static_cast<int>(IncomingText.size());

@@ -265,6 +265,8 @@ class TBaseStrings {
   // Replaces the (stream) selection by S (line ends already converted, not empty) as DeleteSelection and
   // InsertText followed by the re-wrap would, rebuilding the rows of the lines it touches in one pass.
   void ReplaceBulk(std::u16string_view S);
+  // [Pos, Pos + Len) replaced by S: in one pass when S is long, else deleted and inserted.
+  void ReplaceSelected(int Pos, int Len, std::u16string_view S);
   // Inserts at Row the rows of the Count characters from Start: each line wrapped, the last one ending
   // with LastEnd. Returns the row after the last one inserted.
   int PutWrappedRows(int Row, int Start, int Count, uint8_t LastEnd);
