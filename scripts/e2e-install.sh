@@ -9,6 +9,14 @@ e2e_begin e2e-install Xvfb xdotool iconv import update-desktop-database
 
 export ASAN_OPTIONS=detect_leaks=0
 
+# quit_installed: Ctrl+Q, and the installed program must end within eight seconds.
+quit_installed() {
+  xdotool key ctrl+q
+  for _ in $(seq 80); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app_pid" 2>/dev/null && fail "the installed program did not quit"
+  return 0
+}
+
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "cmake --install"; }
 entry="$prefix/share/applications/qarvin.desktop"
@@ -58,9 +66,7 @@ xdotool key ctrl+s
 for _ in $(seq 50); do cmp -s "$work/docs/メモ.txt" "$work/expected" && break; sleep 0.1; done
 cmp -s "$work/docs/メモ.txt" "$work/expected" || { od -An -c "$work/docs/メモ.txt" >&2; fail "bytes of メモ.txt differ"; }
 [ -f "$XDG_DATA_HOME/Qarvin v3/FileType/Python.qfd" ] || fail "the user's data folder did not come from the installed _Data"
-xdotool key ctrl+q
-for _ in $(seq 80); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "the installed program did not quit"
+quit_installed
 app_pid=""
 echo "e2e-install: installed under a prefix, offered for text/plain, opened two files through its Exec line, saved Shift-JIS bytes"
 
@@ -87,15 +93,11 @@ printf 'AllUser=3\nDataPath=./my data\nMacroPath=\n' >"$work/alluser-expected"
 expect_bytes "$prefix/lib/qarvin/AllUser.txt" "$work/alluser-expected"
 # No window manager gives the focus back after the dialog: a click in the text does.
 xdotool mousemove --window "$win" 300 300 click 1
-xdotool key ctrl+q
-for _ in $(seq 80); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "the installed program did not quit"
+quit_installed
 (cd "$HOME" && exec "$command") >"$work/app.log" 2>&1 &
 app_pid=$!
 win=$(window " - Qarvin")
 [ -f "$prefix/lib/qarvin/my data/XML/Setting.xml" ] || fail "the next start did not make its data folder beside the program"
-xdotool key ctrl+q
-for _ in $(seq 80); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "the installed program did not quit"
+quit_installed
 app_pid=""
 echo "e2e-install: the data-folder mode was written beside the program and the next start used it"
