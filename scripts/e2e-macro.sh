@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: the key macro and the macro list in the real program. Keystrokes (letters, a selection,
 # a command's shortcut and Japanese text) are recorded, repeated three times from the macro menu and
-# saved as a macro file; the document and the macro file are compared byte for byte. A macro of the
+# saved as a macro file; the document and the macro file are compared byte for byte, and the file read
+# back and played into another document gives the same text. A macro of the
 # macro list runs from the macro-script menu. Screenshots of the repeat dialog and the macro dialog
 # are kept in the build folder.
 set -euo pipefail
@@ -96,6 +97,40 @@ shot e2e-macro/2-macro-dialog.png
 xdotool key Escape
 no_window "マクロの設定"
 win=$(window "doc.txt.* - Qarvin")
+xdotool key ctrl+q
+wait_exit
+
+# 2b. The saved macro, read back from the macro folder and played into another document, gives what
+#     the recording gave: its shortcut runs the upper-case command again.
+mkdir -p "$work/d2"
+printf '\xEF\xBB\xBF' >"$work/d2/replay.txt"
+start "$work/d2" replay.txt
+win=$(window "replay.txt - Qarvin")
+xdotool key alt+m
+sleep 0.4
+xdotool key o
+dlg=$(window "ファイルを読み込む")
+xdotool type --delay 60 'recorded.js'
+xdotool key Return
+no_window "ファイルを読み込む"
+win=$(window "replay.txt - Qarvin")
+xdotool mousemove --window "$win" 400 400 click 1
+sleep 0.3
+xdotool key alt+m
+sleep 0.4
+xdotool key p
+sleep 1
+shot e2e-macro/2b-replayed.png
+win=$(window "replay.txt.* - Qarvin")
+xdotool key ctrl+s
+sleep 1
+shot e2e-macro/2b-save.png
+xdotool key shift+Tab space
+{ printf '\xEF\xBB\xBF'; printf 'AB日本\r\n'; } >"$work/expect-replay"
+expect_bytes "$work/d2/replay.txt" "$work/expect-replay"
+win=$(window "replay.txt - Qarvin")
+xdotool mousemove --window "$win" 400 400 click 1
+sleep 0.3
 xdotool key ctrl+q
 wait_exit
 

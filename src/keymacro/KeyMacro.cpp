@@ -138,6 +138,15 @@ void TWideKeyMacro::StopPlaying() {
   if (FState == TKeyMacroState::Playing) SetState(TKeyMacroState::Ready);
 }
 
+void SendKeyRecord(TKeyMacroControl& control, TWideKeyMacroData m) {
+  const bool notification = m.Message == kMacroKeyDown || m.Message == kMacroChar;
+  // A message the view did not act on ran no command, so the view is still there for the retry.
+  if (control.Send(m) == 0 && notification) {
+    m.Message -= kMacroPlainOffset;
+    control.Send(m);
+  }
+}
+
 void TWideKeyMacro::PlayOnce() {
   if (!FControl) return;
   if (!FScriptText.empty()) {
@@ -146,11 +155,7 @@ void TWideKeyMacro::PlayOnce() {
   }
   // By index: a command reached through a replayed key may clear the records under us.
   for (std::size_t i = 0; i < FRecords.size(); ++i) {
-    TWideKeyMacroData m = FRecords[i];
-    if (FControl->Send(m) == 0 && m.Message != kMacroImeChar && FControl) {
-      m.Message -= kMacroPlainOffset;
-      FControl->Send(m);
-    }
+    SendKeyRecord(*FControl, FRecords[i]);
     if (FState != TKeyMacroState::Playing || !FControl) break;
   }
 }

@@ -42,6 +42,11 @@ class TKeyMacroControl {
   virtual int Send(const TWideKeyMacroData& message) = 0;
 };
 
+// One recorded message as playback delivers it: a notification the view leaves alone goes again as the
+// plain message. Script key emulation replays through this too, so a saved macro plays like the
+// recording.
+void SendKeyRecord(TKeyMacroControl& control, TWideKeyMacroData message);
+
 // A loaded macro is replayed as a script: its text, its file and the view it plays into.
 using TScriptRunEvent =
     std::function<void(const std::u16string& text, const std::u16string& file, TKeyMacroControl* control)>;

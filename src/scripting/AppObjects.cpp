@@ -166,6 +166,12 @@ TApp::TApp(TScriptHost& host) : TScriptObject(Info(host, "IApp")) {
     else if (msg == 1) msg = 0xBD02;
     else if (msg == 2) msg = 0x286;
     const char16_t code = char16_t(a.Int(1));
+    // The three kinds a saved key macro writes replay as the recording played, shortcuts included.
+    TQarvinMainForm& form = host.Form();
+    if ((msg == 0xBD00 || msg == 0xBD02 || msg == 0x286) && form.EmulateKey) {
+      form.EmulateKey(*view, uint32_t(msg), code, uint8_t(a.Int(2)), uint8_t(a.Int(3)), uint8_t(a.Int(4)));
+      return None();
+    }
     Qt::KeyboardModifiers mods;
     if (a.Int(2) & 0x80) mods |= Qt::ShiftModifier;
     if (a.Int(3) & 0x80) mods |= Qt::ControlModifier;

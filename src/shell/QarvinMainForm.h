@@ -112,6 +112,12 @@ class TQarvinMainForm : public QMainWindow {
   std::function<void(QDialog& dialog)> FilePropertyShown;
   // Replaces running the go-to-line and empty-line dialogs (tests fill them in): true = OK.
   std::function<bool(QDialog& dialog)> DialogShown;
+  // Feeds one keystroke of a script (App.KeyEmulate) to View as the key macro replays it: the message
+  // (0xBD00 key-down, 0xBD02 character, 0x286 input-method character), its code and the Shift, Ctrl
+  // and Alt state bytes. Set by the key macro; unset, the view takes the key alone.
+  std::function<void(TWideEditor& view, std::uint32_t message, char16_t code, std::uint8_t shift, std::uint8_t ctrl,
+                     std::uint8_t alt)>
+      EmulateKey;
   // Replaces handing a web address to the desktop's browser.
   std::function<void(const QString& address)> OpenUrl;
   // Replaces starting a program of the desktop (the file opener, the file manager, input-method tools):

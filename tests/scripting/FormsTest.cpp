@@ -1,13 +1,17 @@
 // Script forms on a real main window (off-screen): class names, members, ownership, layout, list
 // files, events and modal results. Modal forms are always ended from a timer.
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <map>
 #include <set>
 
 #include "ShellFixture.h"
@@ -16,6 +20,7 @@
 #include "scripting/forms/FormMessages.h"
 #include "scripting/forms/ListFile.h"
 #include "scripting/forms/VclObjects.h"
+#include "scripting/forms/VclWidgets.h"
 
 namespace qarvin {
 
@@ -401,6 +406,96 @@ TEST_F(FormsTest, SimpleEventsCarryTheMissingArgument) {
   EXPECT_EQ(sink->Count(u"onClick"), 1);
 }
 
+// Every class forwards exactly the events it lists: each control is made to do everything any event
+// stands for (shown, clicked, double-clicked, pointed at, focused and left, typed into, its list opened
+// and closed, closed), and the sink must hear each listed event and nothing else.
+TEST_F(FormsTest, EachClassForwardsExactlyItsEvents) {
+  const std::set<std::u16string> editEvents{u"onChange", u"onClick", u"onDblClick", u"onEnter",
+                                            u"onExit",   u"onKeyDown", u"onKeyPress", u"onKeyUp"};
+  const std::set<std::u16string> containerEvents{u"onClick", u"onDblClick", u"onEnter", u"onExit"};
+  const std::map<std::u16string, std::set<std::u16string>> table = {
+      {u"Form", {u"onClose", u"onCloseQuery", u"onShow"}},
+      {u"Label", {u"onClick", u"onDblClick", u"onMouseEnter", u"onMouseLeave"}},
+      {u"Edit", editEvents},
+      {u"Memo", editEvents},
+      {u"Button", {u"onClick", u"onEnter", u"onExit"}},
+      {u"ComboBox", {u"onChange", u"onClick", u"onDblClick", u"onCloseUp", u"onDropDown", u"onEnter", u"onExit",
+                     u"onKeyDown", u"onKeyPress", u"onKeyUp"}},
+      {u"ListBox", {u"onClick", u"onDblClick", u"onEnter", u"onExit", u"onKeyDown", u"onKeyPress", u"onKeyUp"}},
+      {u"CheckBox", {u"onClick", u"onEnter", u"onExit", u"onKeyDown", u"onKeyPress", u"onKeyUp"}},
+      {u"Panel", containerEvents},
+      {u"GroupBox", containerEvents},
+      {u"RadioButton", {u"onClick", u"onDblClick", u"onEnter", u"onExit", u"onKeyDown", u"onKeyPress", u"onKeyUp"}},
+      {u"RadioGroup", {u"onClick", u"onEnter", u"onExit"}},
+  };
+  for (const auto& [kind, expected] : table) {
+    const std::string label = QString::fromStdU16String(kind).toStdString();
+    TObj form = New(u"Form");
+    auto* dialog = static_cast<QDialog*>(Widget(form));
+    TObj outside = New(u"Button", form);
+    TObj obj = kind == u"Form" ? form : New(kind, form);
+    QWidget* w = Widget(obj);
+    if (kind == u"ComboBox" || kind == u"ListBox" || kind == u"RadioGroup")
+      for (const char16_t* item : {u"a", u"b"}) Call(obj, u"add", {TVariant(item)});
+    // A container is entered when something on it takes the focus.
+    TObj inner = kind == u"Panel" || kind == u"GroupBox" ? New(u"Edit", obj) : nullptr;
+    Put(obj, u"left", {0});
+    Put(obj, u"top", {40});
+    Put(obj, u"width", {150});
+    Put(obj, u"height", {80});
+    auto sink = std::make_shared<TSink>();
+    sink->Answers[u"onCloseQuery"] = TVariant(true);
+    sink->Handlers[u"onKeyPress"] = [](std::vector<TVariant>& args) { return args[0]; };
+    Call(obj, u"setEvent", {TVariant(TObj(sink))});
+
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog)) << label;
+    QWidget* focusTarget = inner ? Widget(inner) : w;
+    QWidget* mouseTarget = w;
+    QPoint at = w->rect().center();
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) mouseTarget = area->viewport();
+    if (auto* list = qobject_cast<QListWidget*>(w)) at = list->visualItemRect(list->item(1)).center();
+    else if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->lineEdit()) mouseTarget = combo->lineEdit();
+    if (kind == u"RadioGroup") {
+      auto* group = static_cast<TVclRadioGroupWidget*>(w);
+      focusTarget = mouseTarget = group->Button(1);
+      at = mouseTarget->rect().center();
+    }
+    if (mouseTarget != w && kind != u"ListBox") at = mouseTarget->rect().center();
+    // A check or radio button takes clicks on its mark only, at its left.
+    if (qobject_cast<QCheckBox*>(mouseTarget) || qobject_cast<QRadioButton*>(mouseTarget))
+      at = QPoint(QApplication::style()->pixelMetric(QStyle::PM_IndicatorWidth) / 2 + 1, mouseTarget->height() / 2);
+
+    focusTarget->setFocus();
+    QCoreApplication::processEvents();
+    Widget(outside)->setFocus();
+    QCoreApplication::processEvents();
+    focusTarget->setFocus();
+    QCoreApplication::processEvents();
+    QTest::mouseClick(mouseTarget, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(mouseTarget, Qt::LeftButton, {}, at);
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(w, &enter);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(w, &leave);
+    QTest::keyClick(w, Qt::Key_A);
+    QTest::keyClick(w, Qt::Key_Down);
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
+      combo->showPopup();
+      combo->hidePopup();
+    }
+    dialog->close();
+    QCoreApplication::processEvents();
+
+    std::set<std::u16string> heard;
+    for (const TSink::TCall& call : sink->Calls) heard.insert(call.Name);
+    std::string got;
+    for (const std::u16string& name : heard) got += QString::fromStdU16String(name).toStdString() + " ";
+    EXPECT_EQ(heard, expected) << label << " heard: " << got;
+  }
+}
+
 // Modal forms: a button's modal result, Enter and Escape through the default and cancel buttons,
 // the close box, and a close query that says no.
 TEST_F(FormsTest, ShowModalReturnsHowTheFormWasClosed) {
@@ -520,7 +615,9 @@ TEST_F(FormsTest, EveryMemberOfEveryClassAnswers) {
         EXPECT_NE(hr, Disp_E_MemberNotFound) << name;
         EXPECT_NE(hr, Disp_E_BadParamCount) << name;
         EXPECT_NE(hr, E_NotImpl) << name;
-        if (hr == Disp_E_Exception) EXPECT_TRUE(mayRaise.count(m.Name)) << name << ": " << QString::fromStdU16String(error).toStdString();
+        if (hr == Disp_E_Exception) {
+          EXPECT_TRUE(mayRaise.count(m.Name)) << name << ": " << QString::fromStdU16String(error).toStdString();
+        }
       };
       if (m.Kind == smMethod) call(TCallKind::Method, 0);
       else call(TCallKind::Get, 0);

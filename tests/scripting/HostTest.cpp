@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "ShellFixture.h"
+#include "keymacro/KeyMacro.h"
 #include "scripting/AppObjects.h"
 #include "scripting/DocObjects.h"
 #include "scripting/Messages.h"
@@ -429,6 +430,20 @@ TEST_F(HostTest, KeyEmulateTakesOnlyKeyAndCharacterMessages) {
              u"KeyEmulate(0x0C, 0x45, 0, 0, 0);\n");
   EXPECT_TRUE(FDialogs.Asked().empty()) << QString::fromStdU16String(Asked(0)).toStdString();
   EXPECT_EQ(Tabs().ActiveEditor()->GetText(), u"CAb\u3042");
+}
+
+// A saved key macro replays as the recording did: a command's shortcut among its keys runs the command
+// (here the upper-case command on the keys' selection), not the editor's own handling of the key.
+TEST_F(HostTest, KeyEmulateOfASavedMacroRunsShortcutsAsTheRecordingDid) {
+  const TWideKeyMacroDataList records = {
+      {kMacroKeyDown, 0x41, 1, 0, 0, 0},  {kMacroChar, u'a', 1, 0, 0, 0},      {kMacroKeyDown, 0x42, 1, 0, 0, 0},
+      {kMacroChar, u'b', 1, 0, 0, 0},     {kMacroKeyDown, 0x24, 1, 0, 0, 0},   {kMacroKeyDown, 0x23, 1, 0x80, 0, 0},
+      {kMacroKeyDown, 0x55, 1, 0x80, 0x80, 0},  // Ctrl+Shift+U, the upper-case command's key
+      {kMacroKeyDown, 0x23, 1, 0, 0, 0},  {kMacroImeChar, u'日', 0, 0, 0, 0},  {kMacroKeyDown, 0x0D, 1, 0, 0, 0},
+  };
+  RunCommand(u"Documents.NewActiveDocument().Caret.Text = '';\n" + GenerateMacroScript(records));
+  EXPECT_TRUE(FDialogs.Asked().empty()) << QString::fromStdU16String(Asked(0)).toStdString();
+  EXPECT_EQ(Tabs().ActiveEditor()->GetText(), u"AB日\n");
 }
 
 // The other subsystems start scripts through the window's hook, without knowing the host.

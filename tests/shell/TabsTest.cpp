@@ -383,7 +383,9 @@ TEST_F(TabsTest, ParsingALargeTextShowsProgressUntilTheLastRowIsParsed) {
   // The parse goes on from the event loop: the window is not held while it runs.
   EXPECT_TRUE(e->BackgroundWorkPending());
   QApplication::processEvents();
-  if (Form().ParseProgress()) EXPECT_GT(Form().ParseProgress()->value(), first);
+  if (Form().ParseProgress()) {
+    EXPECT_GT(Form().ParseProgress()->value(), first);
+  }
   for (int guard = 0; guard < 100000 && e->BackgroundWorkPending(); ++guard) QApplication::processEvents();
   EXPECT_FALSE(e->BackgroundWorkPending());
   EXPECT_EQ(Form().ParseProgress(), nullptr);

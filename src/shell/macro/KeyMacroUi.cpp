@@ -283,11 +283,7 @@ void TKeyMacroUi::Play(int count) {
   FMacro.SetState(TKeyMacroState::Playing);
   QApplication::processEvents();
   // The window's shortcuts; whether their commands are enabled is asked as each key plays.
-  FShortcuts.clear();
-  for (QAction* a : FForm.actions()) {
-    for (const QKeySequence& k : a->shortcuts())
-      if (k.count() == 1) FShortcuts.insert(ShortcutFromQt(k[0].key(), k[0].keyboardModifiers()), a);
-  }
+  FillShortcuts();
   struct TEnd {
     TWideKeyMacro& Macro;
     QMultiHash<int, QAction*>& Shortcuts;
@@ -297,6 +293,28 @@ void TKeyMacroUi::Play(int count) {
     }
   } end{FMacro, FShortcuts};
   FMacro.PlayTimes(count);
+}
+
+void TKeyMacroUi::Emulate(TWideEditor& editor, const TWideKeyMacroData& message) {
+  // Inside a playback (a loaded macro runs as a script) the table is already made and stays.
+  const bool own = FShortcuts.isEmpty();
+  if (own) FillShortcuts();
+  struct TEnd {
+    QMultiHash<int, QAction*>& Shortcuts;
+    bool Own;
+    ~TEnd() {
+      if (Own) Shortcuts.clear();
+    }
+  } end{FShortcuts, own};
+  SendKeyRecord(*ControlFor(&editor), message);
+}
+
+void TKeyMacroUi::FillShortcuts() {
+  FShortcuts.clear();
+  for (QAction* a : FForm.actions()) {
+    for (const QKeySequence& k : a->shortcuts())
+      if (k.count() == 1) FShortcuts.insert(ShortcutFromQt(k[0].key(), k[0].keyboardModifiers()), a);
+  }
 }
 
 void TKeyMacroUi::Repeat() {

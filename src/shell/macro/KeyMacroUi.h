@@ -59,6 +59,9 @@ class TKeyMacroUi : public QObject {
   // The shortcut of the record or pause command (pressed to end a recording, never part of it).
   bool IsRecorderKey(int shortcut) const;
 
+  // One keystroke of a script into Editor, replayed exactly as a recorded one, shortcuts included.
+  void Emulate(TWideEditor& editor, const TWideKeyMacroData& message);
+
   void Record();
   void PauseResume();
   void Play(int count);
@@ -70,6 +73,7 @@ class TKeyMacroUi : public QObject {
 
  private:
   void StateChanged();
+  void FillShortcuts();
   void AfterFileDialog(TWideEditor* editor);
 
   TQarvinMainForm& FForm;
