@@ -242,6 +242,19 @@ TEST(JitDifferential, HandPickedPatterns) {
       SameResults(pat, RegexOptions(flags & 1, flags & 2, flags & 4), texts, true);
 }
 
+// Every punctuation character after a backslash, inside and outside a class, on text holding them all.
+TEST(JitDifferential, EscapedPunctuation) {
+  std::u16string all;
+  for (char16_t c = 0x21; c < 0x7F; ++c)
+    if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))) all += c;
+  const std::vector<std::u16string> texts = {u"a" + all + u"b\n" + all + u"\t\n"};
+  for (char16_t c : all) {
+    const std::u16string e = {u'\\', c};
+    SameResults(u"." + e + u".", RegexOptions(true), texts, false);
+    SameResults(u"[" + e + u"b]+", RegexOptions(true), texts, false);
+  }
+}
+
 // A small grammar of expressions: the whitelist and, now and then, things outside it.
 class TPatternGen {
  public:
@@ -327,6 +340,10 @@ TEST(JitDifferential, LongLines) {
   const std::vector<std::u16string> texts = {line, line + u"\n" + line.substr(0, 16380) + u"\n"};
   for (const char16_t* pat : {u"[a-z]+\\(int [a-z]+", u"(a|b)+", u"𠀋.?", u"[^\\n]{3}$"})
     SameResults(pat, RegexOptions(true), texts, false);
+  // Backtracking over a whole long line, and a match ending at it.
+  std::u16string ab;
+  while (ab.size() < 4000) ab += u"ab";
+  SameResults(u"(a|b)*c|(a|(b))*$", RegexOptions(true), {ab + u"\n" + ab + u"c\n"}, false);
 }
 
 TEST(JitDifferential, BacktrackingLimitIsAnErrorNotNotFound) {
