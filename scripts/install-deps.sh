@@ -11,7 +11,7 @@ packages=(
   # the web preview of a split document
   qt6-webengine-dev
   # core libraries
-  libonig-dev libpugixml-dev zlib1g-dev
+  libonig-dev libpcre2-dev libpugixml-dev zlib1g-dev
   # the desktop's registered applications (the plain-text editor)
   libglib2.0-dev
   # tests and benchmarks

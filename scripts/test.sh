@@ -32,6 +32,7 @@ extras=(
   scripts/e2e-install.sh
   scripts/e2e-tabs.sh
   scripts/e2e-search.sh
+  scripts/e2e-regex.sh
   scripts/e2e-tools.sh
   scripts/e2e-project.sh
   scripts/e2e-script.sh

@@ -458,7 +458,7 @@ TQSearch::TQSearch(TScriptHost& host, TWideEditor* view) : TQViewObject(Info(hos
     FMatchLen = match.Len;
     if (FRegexp) {
       FGroups = {};
-      if (FPattern.Path() == TSearchPath::Regex) FPattern.Engine().GetGroups(FGroups);
+      if (FPattern.Path() == TSearchPath::Regex) FPattern.GetGroups(FGroups);
       else FGroups[0].assign(text + match.Pos, size_t(match.Len));
     }
     return TVariant(true);

@@ -251,38 +251,13 @@ void TOnigRegexp::GetGroups(TOnigSubMatchArray& Groups) const {
   for (int i = 0; i < 10; ++i) Groups[static_cast<size_t>(i)] = Group(i);
 }
 
-namespace {
-
 template <class TGroup>
-std::u16string ExpandTemplate(const std::u16string& Template, TGroup&& Group) {
+static std::u16string ExpandTemplate(const std::u16string& Template, TGroup&& Group) {
   std::u16string out;
   out.reserve(Template.size());
-  for (size_t i = 0; i < Template.size(); ++i) {
-    char16_t c = Template[i];
-    if ((c == u'$' || c == u'\\') && i + 1 == Template.size()) break;
-    if (c == u'$') {
-      char16_t d = Template[++i];
-      if (d >= u'0' && d <= u'9')
-        out += Group(d - u'0');
-      else
-        out += {c, d};
-    } else if (c == u'\\') {
-      char16_t d = Template[++i];
-      switch (d) {
-        case u'\\': out += u'\\'; break;
-        case u'n': out += u'\n'; break;
-        case u'r': out += u'\r'; break;
-        case u't': out += u'\t'; break;
-        default: out += {c, d}; break;
-      }
-    } else {
-      out += c;
-    }
-  }
+  AppendExpanded(out, Template, Group);
   return out;
 }
-
-}  // namespace
 
 std::u16string TOnigRegexp::ExpandReplace(const std::u16string& Template) const {
   return ExpandTemplate(Template, [this](int i) { return Group(i); });

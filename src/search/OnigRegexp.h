@@ -71,6 +71,8 @@ class TOnigRegexp {
   // The code of the last compilation or engine call that failed (0 when none did), kept until the next.
   int LastError() const { return FLastError; }
   void GetGroups(TOnigSubMatchArray& Groups) const;
+  // Group i of the last match, empty when it took no part.
+  std::u16string Group(int i) const;
   // "$d" is group d of the last match; "\\", "\n", "\r", "\t" are escapes; other pairs stay as written.
   std::u16string ExpandReplace(const std::u16string& Template) const;
   // The same against groups kept from an earlier match, whose subject may have changed since.
@@ -93,7 +95,6 @@ class TOnigRegexp {
 
  private:
   void FreeRegex();
-  std::u16string Group(int i) const;
 
   TRegexLibrary* FLibrary;
   bool FCompiled = false;
@@ -104,6 +105,34 @@ class TOnigRegexp {
   bool FMatched = false;  // the region holds the groups of a match in the current subject
   int FLastError = 0;
 };
+
+// Appends Template expanded against a match: "$d" is Group(d) (a string or a view), "\\", "\n", "\r",
+// "\t" are escapes, other pairs stay as written and a lone "$" or "\" at the end is dropped.
+template <class TGroup>
+void AppendExpanded(std::u16string& Out, const std::u16string& Template, TGroup&& Group) {
+  for (size_t i = 0; i < Template.size(); ++i) {
+    char16_t c = Template[i];
+    if ((c == u'$' || c == u'\\') && i + 1 == Template.size()) break;
+    if (c == u'$') {
+      char16_t d = Template[++i];
+      if (d >= u'0' && d <= u'9')
+        Out += Group(d - u'0');
+      else
+        Out += {c, d};
+    } else if (c == u'\\') {
+      char16_t d = Template[++i];
+      switch (d) {
+        case u'\\': Out += u'\\'; break;
+        case u'n': Out += u'\n'; break;
+        case u'r': Out += u'\r'; break;
+        case u't': Out += u'\t'; break;
+        default: Out += {c, d}; break;
+      }
+    } else {
+      Out += c;
+    }
+  }
+}
 
 // The shared instance used by the parser, the painter's highlight, export, grep and the find lists. Users
 // set its switches, subject and pattern right before each use.

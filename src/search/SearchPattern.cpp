@@ -488,6 +488,15 @@ bool TSearchPattern::Compile(std::u16string_view Text, const TSearchOptions& Opt
                                                                                      : std::u16string();
   FLookBehind = FPath == TSearchPath::Regex && regex &&
                 (text.find(u"(?<=") != std::u16string::npos || text.find(u"(?<!") != std::u16string::npos);
+  // Line-bounded expressions that both engines provably read alike run on the JIT engine, which sets up a
+  // match attempt far faster; the subjects it cannot vouch for still go to the engine.
+  FUseJit = false;
+  FLastJit = false;
+  FJit.Clear();
+  if (FAllowJit && FPath == TSearchPath::Regex && regex && FLineBounded) {
+    std::u16string translated;
+    FUseJit = TranslateForJit(text, Options.MatchCase, translated) && FJit.Compile(translated, !Options.ZeroMatch);
+  }
   FCompiled = true;
   SetReplacement(FTemplate);
   return true;
@@ -505,7 +514,10 @@ void TSearchPattern::AppendReplacement(std::u16string& Out, const char16_t* Text
     return;
   }
   if (FPath == TSearchPath::Regex) {
-    Out += FEngine.ExpandReplace(FTemplate);
+    if (FLastJit)
+      AppendExpanded(Out, FTemplate, [this](int i) { return FJit.Group(i); });
+    else
+      AppendExpanded(Out, FTemplate, [this](int i) { return FEngine.Group(i); });
     return;
   }
   // A literal expression has the one group, the match itself.
@@ -543,8 +555,27 @@ bool TSearchPattern::WholeWordAt(const char16_t* Text, int Length, const TMatch&
   return IsWholeWordAt(Text, Length, M.Len, M.Pos);
 }
 
+void TSearchPattern::GetGroups(TOnigSubMatchArray& Groups) const {
+  if (!FLastJit) {
+    FEngine.GetGroups(Groups);
+    return;
+  }
+  for (int i = 0; i < 10; ++i) Groups[static_cast<size_t>(i)] = FJit.Group(i);
+}
+
 TSearchStatus TSearchPattern::EngineLine(const char16_t* Text, int LineStart, int LineEnd, int From, int Limit,
                                          TMatch& M) {
+  if (FUseJit) {
+    int r = FJit.Exec(Text + LineStart, From - LineStart, Limit - LineStart, LineEnd - LineStart);
+    if (r != TJitRegexp::kDecline) {
+      FLastJit = true;
+      if (r < 0) return TSearchStatus::NotFound;
+      M.Pos = LineStart + r;
+      M.Len = FJit.MatchLen();
+      return TSearchStatus::Found;
+    }
+  }
+  FLastJit = false;
   FEngine.SetSubject(Text + LineStart);
   int r = FEngine.Exec(From - LineStart, Limit - LineStart, LineEnd - LineStart);
   if (r < -1) return EngineFail(r);

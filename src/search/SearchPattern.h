@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "search/JitRegexp.h"
 #include "search/OnigRegexp.h"
 
 namespace qarvin {
@@ -79,6 +80,14 @@ class TSearchPattern {
   template <class F>
   TSearchStatus ForEach(const char16_t* Text, int Length, int From, F&& OnMatch);
 
+  // The groups of the last match found (TSearchPath::Regex), whichever engine found it.
+  void GetGroups(TOnigSubMatchArray& Groups) const;
+
+  // An expression that both engines provably read alike is run by the JIT engine on line-bounded
+  // searches; off, the regular-expression engine runs everything. Takes effect at the next Compile.
+  void AllowJit(bool Allow) { FAllowJit = Allow; }
+  bool UsesJit() const { return FUseJit; }
+
   // The engine's literal syntax, for tests that compare the fast paths with it.
   TOnigRegexp& Engine() { return FEngine; }
 
@@ -91,6 +100,10 @@ class TSearchPattern {
   bool WholeWordAt(const char16_t* Text, int Length, const TMatch& M) const;
 
   TOnigRegexp FEngine;
+  TJitRegexp FJit;
+  bool FAllowJit = true;
+  bool FUseJit = false;
+  bool FLastJit = false;  // the last match came from FJit, which holds its groups
   TSearchOptions FOptions;
   bool FCompiled = false;
   TSearchPath FPath = TSearchPath::Regex;

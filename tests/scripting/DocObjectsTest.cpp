@@ -145,6 +145,9 @@ TEST_F(DocObjectsTest, SearchExecuteAndReplace) {
       {"s.EscSeq = false; s.Replace(0, 3, 'a\\\\tb'); c.Text", "a\\tb Alpha [ae] alpha BETA"},
       // A selection that cannot be that long replaces nothing.
       {"s.Replace(20, 40, 'x'); c.Text", "a\\tb Alpha [ae] alpha BETA"},
+      // With case the expression runs on the JIT engine: its groups are the ones expanded.
+      {"s.Regexp = true; s.MatchCase = true; [s.Execute('B(E)T(A)'), s.MatchPos].join()", "true,22"},
+      {"s.Replace(22, 4, '<$2$1>'); c.Text", "a\\tb Alpha [ae] alpha <AE>"},
   };
   for (const auto& c : cases) EXPECT_EQ(Eval(c.code), c.value) << c.code;
 }
