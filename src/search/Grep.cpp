@@ -137,6 +137,32 @@ void ReserveResult(std::u16string& Text, std::size_t Extra) {
   Text.swap(grown);
 }
 
+// Appends Path(line/column/length):text, with an LF when the text does not end in one.
+void AppendResultLine(std::u16string& Out, std::u16string_view Path, int Line, int Column, int Length,
+                      const char16_t* Text, std::size_t TextLength) {
+  // "(line/column/length):" is put together first, so that the line is four appends.
+  char16_t head[3 * 11 + 4];
+  char16_t* w = std::end(head);
+  auto number = [&w](int v) {
+    do *--w = static_cast<char16_t>(u'0' + v % 10), v /= 10;
+    while (v);
+  };
+  *--w = u':';
+  *--w = u')';
+  number(Length);
+  *--w = u'/';
+  number(Column);
+  *--w = u'/';
+  number(Line);
+  *--w = u'(';
+  const auto headLength = static_cast<std::size_t>(std::end(head) - w);
+  ReserveResult(Out, Path.size() + headLength + TextLength + 1);
+  Out.append(Path);
+  Out.append(w, headLength);
+  Out.append(Text, TextLength);
+  if (TextLength == 0 || Text[TextLength - 1] != u'\n') Out += u'\n';
+}
+
 // GrepText from a given line number: the byte scan hands over single lines of a larger file.
 TSearchStatus GrepLines(TSearchPattern& Pattern, const char16_t* Text, int Length, std::u16string_view Path,
                         int FirstLine, TGrepTextResult& Result) {
@@ -179,29 +205,8 @@ TSearchStatus GrepLines(TSearchPattern& Pattern, const char16_t* Text, int Lengt
     }
     while (end < Length && Text[end] != u'\n' && Text[end] != u'\r') ++end;
     if (end < Length) end += Text[end] == u'\r' && end + 1 < Length && Text[end + 1] == u'\n' ? 2 : 1;
-    // "(line/column/length):" is put together first, so that the line is four appends.
-    char16_t head[3 * 11 + 4];
-    char16_t* w = std::end(head);
-    auto number = [&w](int v) {
-      do *--w = static_cast<char16_t>(u'0' + v % 10), v /= 10;
-      while (v);
-    };
-    *--w = u':';
-    *--w = u')';
-    number(m.Len);
-    *--w = u'/';
-    number(m.Pos - lineStart + 1);
-    *--w = u'/';
-    number(line);
-    *--w = u'(';
-    const bool addLf = end == lineStart || Text[end - 1] != u'\n';
-    const auto headLength = static_cast<std::size_t>(std::end(head) - w);
-    const auto textLength = static_cast<std::size_t>(end - lineStart);
-    ReserveResult(Result.Lines, Path.size() + headLength + textLength + 1);
-    Result.Lines.append(Path);
-    Result.Lines.append(w, headLength);
-    Result.Lines.append(Text + lineStart, textLength);
-    if (addLf) Result.Lines += u'\n';
+    AppendResultLine(Result.Lines, Path, line, m.Pos - lineStart + 1, m.Len, Text + lineStart,
+                     static_cast<std::size_t>(end - lineStart));
     return true;
   });
 }
@@ -336,12 +341,10 @@ __attribute__((target("avx2"))) std::size_t CountLfAvx2(const unsigned char* Dat
   return count;
 }
 
-}  // namespace
-
-std::size_t CountLineEnds(const unsigned char* Data, std::size_t Size, std::size_t From, std::size_t To) {
+// CountLineEnds told whether the range holds a CR (when in doubt: true).
+std::size_t CountEnds(const unsigned char* Data, std::size_t Size, std::size_t From, std::size_t To, bool anyCr) {
   // Every LF ends a line, and every CR that no LF follows (looking past To, up to Size). Matches of
   // sixteen bytes are summed in byte lanes and folded every 255 blocks, before a lane can overflow.
-  const bool anyCr = std::memchr(Data + From, '\r', To - From) != nullptr;
   std::size_t count = 0;
   std::size_t i = From;
   if (!anyCr && HaveAvx2()) count += CountLfAvx2(Data, i, To);
@@ -364,6 +367,12 @@ std::size_t CountLineEnds(const unsigned char* Data, std::size_t Size, std::size
   for (; i < To; ++i)
     count += Data[i] == '\n' || (Data[i] == '\r' && (i + 1 >= Size || Data[i + 1] != '\n'));
   return count;
+}
+
+}  // namespace
+
+std::size_t CountLineEnds(const unsigned char* Data, std::size_t Size, std::size_t From, std::size_t To) {
+  return CountEnds(Data, Size, From, To, std::memchr(Data + From, '\r', To - From) != nullptr);
 }
 
 bool AllAscii(const unsigned char* Data, std::size_t Size) {
@@ -566,7 +575,7 @@ struct TFileResult {
 class TFileSearcher {
  public:
   TFileSearcher(const TGrepRequest& Request, const TSearchOptions& Options, const std::atomic<bool>* Cancel)
-      : FRequest(Request) {
+      : FRequest(Request), FCancel(Cancel) {
     FPattern.Compile(Request.FindText, Options);
     FPattern.SetCancel(Cancel);
     // A text that every match holds within one line lets the raw bytes be scanned: the pattern's own
@@ -582,6 +591,8 @@ class TFileSearcher {
       FNeedleAscii = std::all_of(needle.begin(), needle.end(), [](char16_t c) { return c < 0x80; });
       FNeedleBlank = needle.find(u' ') != std::u16string::npos;
       FRare = RarePair(FNeedle);
+      FNeedleUnits = static_cast<int>(needle.size());
+      FDirect = FPattern.Path() == TSearchPath::Literal && !Options.WholeWord && needle.find(u'\r') == std::u16string::npos;
       // A lone surrogate has no UTF-8 form: no byte scan for it.
       if (DecodeBytes(reinterpret_cast<const unsigned char*>(FNeedle.data()), FNeedle.size(), 65001) != needle)
         FNeedle.clear();
@@ -597,12 +608,21 @@ class TFileSearcher {
                             TGrepTextResult& Hits, bool& Candidates);
   bool AsciiIsItself(int CodePage);
 
+  TSearchStatus SearchLiteralBytes(const unsigned char* Data, std::size_t Size, TForm Form, std::u16string_view Path,
+                                   TGrepTextResult& Hits, bool& Candidates);
+  void AppendDecoded(const unsigned char* Data, std::size_t Size, TForm Form);
+
   const TGrepRequest& FRequest;
+  const std::atomic<bool>* FCancel;
   TSearchPattern FPattern;
   std::string FNeedle;  // UTF-8; empty when no byte scan applies
   bool FNeedleAscii = false;
   TRarePair FRare;
   bool FNeedleBlank = false;  // a NUL byte of a UTF-8 file reads as a blank, which the bytes do not show
+  int FNeedleUnits = 0;
+  bool FHasCr = true, FHasNul = true;  // of the file searched now
+  // The needle is the whole pattern and holds no line end: its places in the bytes are the matches.
+  bool FDirect = false;
   std::unique_ptr<unsigned char[]> FBuffer;
   std::size_t FCapacity = 0;
   std::u16string FLine;
@@ -624,6 +644,8 @@ bool TFileSearcher::AsciiIsItself(int CodePage) {
 }
 
 void TFileSearcher::Search(const std::string& Path, TFileResult& R) {
+  // Cancelled before the file is searched: it gives nothing, as one cut short does.
+  if (FCancel && FCancel->load(std::memory_order_relaxed)) return;
   bool tooLarge = false;
   const std::ptrdiff_t got = ReadBoundedInto(
       Path, FRequest.MaxFileBytes,
@@ -692,12 +714,91 @@ void TFileSearcher::Search(const std::string& Path, TFileResult& R) {
   R.Searched = R.Done = s != TSearchStatus::Cancelled;
 }
 
+void TFileSearcher::AppendDecoded(const unsigned char* Data, std::size_t Size, TForm Form) {
+  if (Form == TForm::Ascii) {
+    FLine.append(Data, Data + Size);
+    return;
+  }
+  const std::size_t base = FLine.size();
+  DecodeUtf8(Data, Size, FLine);
+  if (FHasNul && std::memchr(Data, 0, Size))  // as the whole file's decoding does
+    for (std::size_t i = base; i < FLine.size(); ++i)
+      if (FLine[i] == 0) FLine[i] = u' ';
+}
+
+namespace {
+
+// The first CR or LF in Data[From, Size), or Size.
+std::size_t FindLineEnd(const unsigned char* Data, std::size_t Size, std::size_t From) {
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  std::size_t i = From;
+  for (; Size - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + i));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+    if (mask) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+  while (i < Size && Data[i] != '\n' && Data[i] != '\r') ++i;
+  return i;
+}
+
+}  // namespace
+
+// The needle's places in the bytes are the matches: a character of the decoded text begins at every byte
+// that is not a continuation byte, the needle begins with one, and its bytes decode to nothing else. So
+// each line (ended by CR, LF or CR LF, as the result lines count them) that holds the needle is decoded
+// in two parts, before the first match and from it, which gives the column.
+TSearchStatus TFileSearcher::SearchLiteralBytes(const unsigned char* Data, std::size_t Size, TForm Form,
+                                                std::u16string_view Path, TGrepTextResult& Hits, bool& Candidates) {
+  const std::size_t m = FNeedle.size();
+  std::size_t pos = 0, counted = 0, line = 1;
+  for (;;) {
+    const std::size_t hit = FindRare(Data, Size, pos, FNeedle, FRare);
+    if (hit == std::string_view::npos) return TSearchStatus::Found;
+    Candidates = true;
+    if (FCancel && FCancel->load(std::memory_order_relaxed)) return TSearchStatus::Cancelled;
+    std::size_t ls = hit;
+    while (ls > pos && Data[ls - 1] != '\n' && Data[ls - 1] != '\r') --ls;
+    line += CountEnds(Data, Size, counted, ls, FHasCr);
+    counted = ls;
+    const std::size_t le = FindLineEnd(Data, Size, hit + m);
+    const std::size_t end = le == Size ? Size : le + (Data[le] == '\r' && le + 1 < Size && Data[le + 1] == '\n' ? 2 : 1);
+    int matches = 1;
+    for (std::size_t q = hit + m; (q = FindRare(Data, le, q, FNeedle, FRare)) != std::string_view::npos; q += m) ++matches;
+    FLine.clear();
+    AppendDecoded(Data + ls, hit - ls, Form);
+    const int column = static_cast<int>(FLine.size()) + 1;
+    AppendDecoded(Data + hit, end - hit, Form);
+    AppendResultLine(Hits.Lines, Path, static_cast<int>(line), column, FNeedleUnits, FLine.data(), FLine.size());
+    ++Hits.LineCount;
+    Hits.Matches += matches;
+    pos = end;
+  }
+}
+
 // Only the lines (LF to LF, as the engine sees them) that hold the needle's bytes are decoded and
 // searched, each as a text of its own that starts at its line number: a match never leaves its line, and
 // a line's edges look to the engine and to the whole-word test as the text's edges do, so the matches,
 // columns and result lines are those of the whole decoded text.
 TSearchStatus TFileSearcher::SearchBytes(const unsigned char* Data, std::size_t Size, TForm Form,
                                          std::u16string_view Path, TGrepTextResult& Hits, bool& Candidates) {
+  // Whether the file holds a CR or a NUL at all, in one pass, instead of asking at every line.
+  {
+    const __m128i cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+    __m128i crs = zero, nuls = zero;
+    std::size_t i = 0;
+    for (; Size - i >= 16; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + i));
+      crs = _mm_or_si128(crs, _mm_cmpeq_epi8(v, cr));
+      nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(v, zero));
+    }
+    FHasCr = _mm_movemask_epi8(crs) != 0;
+    FHasNul = _mm_movemask_epi8(nuls) != 0;
+    for (; i < Size; ++i) {
+      FHasCr = FHasCr || Data[i] == '\r';
+      FHasNul = FHasNul || Data[i] == 0;
+    }
+  }
+  if (FDirect) return SearchLiteralBytes(Data, Size, Form, Path, Hits, Candidates);
   std::size_t pos = 0, counted = 0, line = 1;
   for (;;) {
     const std::size_t hit = FindRare(Data, Size, pos, FNeedle, FRare);
@@ -707,17 +808,10 @@ TSearchStatus TFileSearcher::SearchBytes(const unsigned char* Data, std::size_t 
     const std::size_t ls = lfBefore ? static_cast<std::size_t>(static_cast<const unsigned char*>(lfBefore) - Data) + 1 : pos;
     const void* lfAfter = std::memchr(Data + hit, '\n', Size - hit);
     const std::size_t le = lfAfter ? static_cast<std::size_t>(static_cast<const unsigned char*>(lfAfter) - Data) + 1 : Size;
-    line += CountLineEnds(Data, Size, counted, ls);
+    line += CountEnds(Data, Size, counted, ls, FHasCr);
     counted = ls;
     FLine.clear();
-    if (Form == TForm::Utf8) {
-      DecodeUtf8(Data + ls, le - ls, FLine);
-      if (std::memchr(Data + ls, 0, le - ls))
-        for (char16_t& c : FLine)
-          if (c == 0) c = u' ';
-    } else {
-      FLine.assign(Data + ls, Data + le);
-    }
+    AppendDecoded(Data + ls, le - ls, Form);
     const TSearchStatus s = GrepLines(FPattern, FLine.data(), static_cast<int>(FLine.size()), Path,
                                       static_cast<int>(line), Hits);
     if (s == TSearchStatus::Error || s == TSearchStatus::Cancelled) return s;
