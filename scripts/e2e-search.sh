@@ -170,6 +170,8 @@ printf 'needle hidden\n' >"$tree/h-unreadable.txt"
 chmod 000 "$tree/h-unreadable.txt"
 ln -s "$tree/nowhere" "$tree/i-dangling.txt"
 ln -s .. "$tree/sub/loop"
+# UTF-8 searched in its own bytes: a surrogate pair before the hit, CR LF, a last line without an end.
+printf '\xf0\x9f\x98\x80 needle x\r\nline\r\nend needle' >"$tree/j-utf8-crlf.txt"
 printf 'sub needle\n' >"$tree/sub/g.txt"
 {
   printf '%s(2/1/6):needle 日本\n' "$tree/a-utf8.txt"
@@ -178,6 +180,8 @@ printf 'sub needle\n' >"$tree/sub/g.txt"
   printf '%s(1/7/6):utf16 needle\n' "$tree/d-utf16.txt"
   # Root reads a file whatever its mode; anyone else cannot, and the file is skipped.
   [ "$(id -u)" = 0 ] && printf '%s(1/1/6):needle hidden\n' "$tree/h-unreadable.txt"
+  printf '%s(1/4/6):\xf0\x9f\x98\x80 needle x\n' "$tree/j-utf8-crlf.txt"
+  printf '%s(3/5/6):end needle\n' "$tree/j-utf8-crlf.txt"
   printf '%s(1/5/6):sub needle\n' "$tree/sub/g.txt"
 } >"$work/expected-grep"
 start "$work/d4"

@@ -1,5 +1,9 @@
 #include "encoding/Detect.h"
 
+#include <emmintrin.h>
+#include <immintrin.h>
+#include <tmmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -47,10 +51,241 @@ int TestByteOrderMark(const unsigned char* d, std::size_t size) {
   return 0;
 }
 
+namespace {
+
+// Well-formed UTF-8 (shortest forms, no surrogates, nothing above U+10FFFF, no sequence cut at the end)
+// sixteen bytes at a time: each byte is classed by table look-ups on its own high nibble and on both
+// nibbles of the byte before it, and the classes must agree; the bytes two and three places back say
+// where a continuation must follow.
+struct TUtf8Check {
+  __m128i Error, Prev, Incomplete, High;
+};
+
+constexpr char kTooShort = 1 << 0, kTooLong = 1 << 1, kOverlong3 = 1 << 2, kTooLarge = 1 << 3,
+               kSurrogate = 1 << 4, kOverlong2 = 1 << 5, kTooLarge1000 = 1 << 6, kOverlong4 = 1 << 6,
+               kTwoConts = static_cast<char>(1 << 7), kCarry = kTooShort | kTooLong | kTwoConts;
+
+__attribute__((target("ssse3"), always_inline)) inline void Utf8Block(TUtf8Check& c, __m128i in) {
+  const __m128i zero = _mm_setzero_si128();
+  if (_mm_movemask_epi8(in) == 0) {
+    c.Error = _mm_or_si128(c.Error, c.Incomplete);
+    c.Incomplete = zero;
+    c.Prev = in;
+    return;
+  }
+  // By the high nibble of the byte before.
+  const __m128i byte1High = _mm_setr_epi8(
+      kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,  // ASCII
+      kTwoConts, kTwoConts, kTwoConts, kTwoConts,                                      // continuation
+      kTooShort | kOverlong2, kTooShort,                                               // two-byte lead
+      kTooShort | kOverlong3 | kSurrogate,                                             // three-byte lead
+      kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);                             // four-byte lead
+  // By the low nibble of the byte before.
+  const __m128i byte1Low = _mm_setr_epi8(
+      kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry, kCarry | kTooLarge,
+      kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+      kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+      kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+      kCarry | kTooLarge | kTooLarge1000 | kSurrogate, kCarry | kTooLarge | kTooLarge1000,
+      kCarry | kTooLarge | kTooLarge1000);
+  // By the high nibble of the byte itself.
+  constexpr char cont80 = kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4;
+  constexpr char cont90 = kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge;
+  constexpr char contA0 = kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge;
+  const __m128i byte2High = _mm_setr_epi8(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+                                          kTooShort, kTooShort, cont80, cont90, contA0, contA0, kTooShort,
+                                          kTooShort, kTooShort, kTooShort);
+  // A lead in the last places of a block needs the next block.
+  const __m128i maxComplete = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                            static_cast<char>(0xEF), static_cast<char>(0xDF), static_cast<char>(0xBF));
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i third = _mm_set1_epi8(static_cast<char>(0xE0 - 0x80)), fourth = _mm_set1_epi8(static_cast<char>(0xF0 - 0x80));
+  c.High = _mm_or_si128(c.High, in);
+  const __m128i prev1 = _mm_alignr_epi8(in, c.Prev, 15);
+  const __m128i classes = _mm_and_si128(
+      _mm_and_si128(_mm_shuffle_epi8(byte1High, _mm_and_si128(_mm_srli_epi16(prev1, 4), nibble)),
+                    _mm_shuffle_epi8(byte1Low, _mm_and_si128(prev1, nibble))),
+      _mm_shuffle_epi8(byte2High, _mm_and_si128(_mm_srli_epi16(in, 4), nibble)));
+  const __m128i must23 = _mm_or_si128(_mm_subs_epu8(_mm_alignr_epi8(in, c.Prev, 14), third),
+                                      _mm_subs_epu8(_mm_alignr_epi8(in, c.Prev, 13), fourth));
+  c.Error = _mm_or_si128(c.Error, _mm_xor_si128(_mm_and_si128(must23, _mm_set1_epi8(static_cast<char>(0x80))), classes));
+  c.Incomplete = _mm_subs_epu8(in, maxComplete);
+  c.Prev = in;
+}
+
+// AnyHigh tells whether a byte >= 0x80 was seen.
+__attribute__((target("ssse3"))) bool WellFormedUtf8Ssse3(const unsigned char* d, std::size_t n, bool& AnyHigh) {
+  const __m128i zero = _mm_setzero_si128();
+  TUtf8Check c{zero, zero, zero, zero};
+  std::size_t i = 0;
+  for (; n - i >= 64; i += 64) {
+    const auto* p = reinterpret_cast<const __m128i*>(d + i);
+    const __m128i a = _mm_loadu_si128(p), b = _mm_loadu_si128(p + 1), e = _mm_loadu_si128(p + 2),
+                  f = _mm_loadu_si128(p + 3);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(e, f))) == 0) {
+      c.Error = _mm_or_si128(c.Error, c.Incomplete);
+      c.Incomplete = zero;
+      c.Prev = f;
+      continue;
+    }
+    Utf8Block(c, a);
+    Utf8Block(c, b);
+    Utf8Block(c, e);
+    Utf8Block(c, f);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(c.Error, zero)) != 0xFFFF) return false;
+  }
+  for (; n - i >= 16; i += 16) Utf8Block(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)));
+  if (i < n) {
+    alignas(16) unsigned char tail[16] = {};
+    std::memcpy(tail, d + i, n - i);
+    Utf8Block(c, _mm_load_si128(reinterpret_cast<const __m128i*>(tail)));
+  }
+  c.Error = _mm_or_si128(c.Error, c.Incomplete);
+  AnyHigh = _mm_movemask_epi8(c.High) != 0;
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(c.Error, zero)) == 0xFFFF;
+}
+
+// The same thirty-two bytes at a time.
+struct TUtf8Check32 {
+  __m256i Error, Prev, Incomplete, High;
+};
+
+__attribute__((target("avx2"), always_inline)) inline void Utf8Block32(TUtf8Check32& c, __m256i in) {
+  const __m256i byte1High = _mm256_setr_epi8(
+      kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts, kTwoConts,
+      kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
+      kTooShort | kTooLarge | kTooLarge1000 | kOverlong4, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+      kTooLong, kTooLong, kTooLong, kTwoConts, kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
+      kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
+  constexpr char large = kCarry | kTooLarge | kTooLarge1000;
+  const __m256i byte1Low = _mm256_setr_epi8(
+      kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry, kCarry | kTooLarge, large,
+      large, large, large, large, large, large, large, large | kSurrogate, large, large,
+      kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry, kCarry | kTooLarge, large,
+      large, large, large, large, large, large, large, large | kSurrogate, large, large);
+  constexpr char cont80 = kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4;
+  constexpr char cont90 = kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge;
+  constexpr char contA0 = kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge;
+  const __m256i byte2High = _mm256_setr_epi8(
+      kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, cont80, cont90,
+      contA0, contA0, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+      kTooShort, kTooShort, kTooShort, kTooShort, cont80, cont90, contA0, contA0, kTooShort, kTooShort, kTooShort,
+      kTooShort);
+  const __m256i maxComplete = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                               -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xEF),
+                                               static_cast<char>(0xDF), static_cast<char>(0xBF));
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i third = _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80));
+  const __m256i fourth = _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80));
+  c.High = _mm256_or_si256(c.High, in);
+  // The bytes before each byte: the shifts work within 128-bit lanes, so the lane before is put beside.
+  const __m256i before = _mm256_permute2x128_si256(c.Prev, in, 0x21);
+  const __m256i prev1 = _mm256_alignr_epi8(in, before, 15);
+  const __m256i classes = _mm256_and_si256(
+      _mm256_and_si256(_mm256_shuffle_epi8(byte1High, _mm256_and_si256(_mm256_srli_epi16(prev1, 4), nibble)),
+                       _mm256_shuffle_epi8(byte1Low, _mm256_and_si256(prev1, nibble))),
+      _mm256_shuffle_epi8(byte2High, _mm256_and_si256(_mm256_srli_epi16(in, 4), nibble)));
+  const __m256i must23 = _mm256_or_si256(_mm256_subs_epu8(_mm256_alignr_epi8(in, before, 14), third),
+                                         _mm256_subs_epu8(_mm256_alignr_epi8(in, before, 13), fourth));
+  c.Error = _mm256_or_si256(
+      c.Error, _mm256_xor_si256(_mm256_and_si256(must23, _mm256_set1_epi8(static_cast<char>(0x80))), classes));
+  c.Incomplete = _mm256_subs_epu8(in, maxComplete);
+  c.Prev = in;
+}
+
+__attribute__((target("avx2"))) bool WellFormedUtf8Avx2(const unsigned char* d, std::size_t n, bool& AnyHigh) {
+  const __m256i zero = _mm256_setzero_si256();
+  TUtf8Check32 c{zero, zero, zero, zero};
+  auto clean = [&c, zero]() __attribute__((target("avx2"))) {
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi8(c.Error, zero)) == -1;
+  };
+  std::size_t i = 0;
+  for (; n - i >= 64; i += 64) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i + 32));
+    if (_mm256_movemask_epi8(_mm256_or_si256(a, b)) == 0) {
+      c.Error = _mm256_or_si256(c.Error, c.Incomplete);
+      c.Incomplete = zero;
+      c.Prev = b;
+      continue;
+    }
+    for (const __m256i& in : {a, b}) {
+      if (_mm256_movemask_epi8(in) == 0) {
+        c.Error = _mm256_or_si256(c.Error, c.Incomplete);
+        c.Incomplete = zero;
+        c.Prev = in;
+      } else {
+        Utf8Block32(c, in);
+      }
+    }
+    if (!clean()) return false;
+  }
+  if (i < n) {
+    alignas(32) unsigned char tail[64] = {};
+    std::memcpy(tail, d + i, n - i);
+    for (std::size_t k = 0; k < n - i; k += 32) {
+      const __m256i in = _mm256_load_si256(reinterpret_cast<const __m256i*>(tail + k));
+      if (_mm256_movemask_epi8(in) == 0) {
+        c.Error = _mm256_or_si256(c.Error, c.Incomplete);
+        c.Incomplete = zero;
+        c.Prev = in;
+      } else {
+        Utf8Block32(c, in);
+      }
+    }
+  }
+  c.Error = _mm256_or_si256(c.Error, c.Incomplete);
+  AnyHigh = _mm256_movemask_epi8(c.High) != 0;
+  return clean();
+}
+
+bool HaveSsse3() {
+  static const bool have = __builtin_cpu_supports("ssse3");
+  return have;
+}
+
+bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+
+}  // namespace
+
+bool WellFormedUtf8(const unsigned char* d, std::size_t n, bool& AnyHigh, int Width) {
+  if (Width == 0) Width = HaveAvx2() ? 32 : HaveSsse3() ? 16 : -1;
+  if (Width == 32 && HaveAvx2()) return WellFormedUtf8Avx2(d, n, AnyHigh);
+  if (Width == 16 && HaveSsse3()) return WellFormedUtf8Ssse3(d, n, AnyHigh);
+  AnyHigh = false;
+  return false;
+}
+
 bool IsUtf8Text(const unsigned char* d, std::size_t size, std::size_t range) {
+  // Well-formed UTF-8 is also accepted below (which further lets F5..F7 lead four bytes), so the
+  // vector test answers for nearly every text and the byte loop decides the rest. It looks up to
+  // three bytes past the range, where a sequence begun inside may end.
+  if (range > 0 && range <= size) {
+    const std::size_t n = std::min(size, range + 3);
+    bool anyHigh = false;
+    if (WellFormedUtf8(d, n, anyHigh)) {
+      if (!anyHigh || n == range) return anyHigh;
+      for (std::size_t i = 0; i < range; ++i)
+        if (d[i] >= 0x80) return true;
+      return false;
+    }
+  }
   bool multi = false;
   std::size_t i = 0;
   while (i < range) {
+    // Source text is mostly ASCII: skip it sixteen bytes at a time, then eight.
+    while (range - i >= 16) {
+      const unsigned high = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i))));
+      if (high) {
+        i += static_cast<std::size_t>(__builtin_ctz(high));
+        break;
+      }
+      i += 16;
+    }
     while (range - i >= 8 && (Load8(d + i) & 0x8080808080808080ull) == 0) i += 8;
     if (i >= range) break;
     const unsigned char b = d[i];

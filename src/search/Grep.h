@@ -80,11 +80,24 @@ bool ReadFileBounded(const std::string& Path, std::size_t MaxBytes, std::string&
 // absent from a file's bytes is absent from its decoded text (UTF-8: when the bytes are valid UTF-8).
 bool AsciiFromSameByte(int CodePage);
 
+// The first occurrence of Needle in Data[From, Size), or npos: a vector scan.
+std::size_t FindBytes(const unsigned char* Data, std::size_t Size, std::size_t From, std::string_view Needle);
+// The lines that end in Data[From, To): at each LF, and at each CR that no LF follows (the byte after To
+// is looked at, up to Size).
+std::size_t CountLineEnds(const unsigned char* Data, std::size_t Size, std::size_t From, std::size_t To);
+bool AllAscii(const unsigned char* Data, std::size_t Size);
+
+// Calls OnFile with each file a grep of the request searches, in walk order.
+void ForEachGrepFile(const TGrepRequest& Request, const std::atomic<bool>* Cancel,
+                     const std::function<void(const std::string&)>& OnFile);
 // The files a grep of the request searches, in walk order (the walk, or the request's own list through
 // the masks).
 std::vector<std::string> GrepFileList(const TGrepRequest& Request, const std::atomic<bool>* Cancel = nullptr);
 
 // Runs a grep over the files below the request's folder. OnFile is told each path as it is searched.
+// Workers search while the walk goes on. Where a file's bytes are its text (valid UTF-8, or all ASCII in
+// a code page that decodes ASCII to itself) and every match holds a known text within one line, only the
+// lines holding that text's bytes are decoded and searched; the result is the same as decoding it whole.
 TGrepResult RunGrep(const TGrepRequest& Request, const std::atomic<bool>* Cancel = nullptr,
                     const std::function<void(const std::string&)>& OnFile = {});
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "TestSupport.h"
@@ -118,6 +119,71 @@ TEST(DetectCodePage, FastScanAgreesWithTheByteByByteHeuristic) {
       c = static_cast<char>(rng() % 4 < density ? alphabet[rng() % std::size(alphabet)] : 'a' + rng() % 26);
     ASSERT_EQ(GuessJapaneseCodePage(U8(s), s.size()), ReferenceGuess(U8(s), s.size())) << s;
   }
+}
+
+// The UTF-8 rule as the detection states it, a sequence at a time: a lead C2..F7 and its continuation
+// bytes, the second one narrowed after E0, ED, F0 and F4; at least one sequence of more than one byte.
+bool ReferenceUtf8(const unsigned char* d, std::size_t size, std::size_t range) {
+  bool multi = false;
+  for (std::size_t i = 0; i < range;) {
+    const unsigned char b = d[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    if (b < 0xC2 || b > 0xF7) return false;
+    const std::size_t len = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    if (size - i < len) return false;
+    const unsigned char lo = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+    const unsigned char hi = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+    if (d[i + 1] < lo || d[i + 1] > hi) return false;
+    for (std::size_t k = 2; k < len; ++k)
+      if ((d[i + k] & 0xC0) != 0x80) return false;
+    multi = true;
+    i += len;
+  }
+  return multi;
+}
+
+TEST(DetectCodePage, Utf8CheckAgreesWithTheRule) {
+  // Runs of ASCII of every length put the sequences at every place of a vector block; the faulty pieces
+  // are each one way of breaking the rule, or (F5, F7) ones it lets through.
+  const std::string good[] = {"\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF",
+                              "\xE0\xA0\x80", "\xED\x9F\xBF", "\xEF\xBF\xBD", "\xC2\x80", "\xF1\x80\x80\x80"};
+  const std::string bad[] = {"\xC0\x80", "\xC1\xBF", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF0\x8F\xBF\xBF",
+                             "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xF7\xBF\xBF\xBF", "\xF8\x88\x80\x80\x80",
+                             "\xFF", "\x80", "\xBF\xBF", "\xE6\x97", "\xC3", "\xF0\x9F\x98", "\xE6\x97\xA5\xA5"};
+  std::mt19937 rng(11);
+  for (int round = 0; round < 40000; ++round) {
+    std::string s;
+    const int pieces = static_cast<int>(rng() % 12);
+    const unsigned badChance = rng() % 3;  // a third of the texts have no faulty piece at all
+    for (int k = 0; k < pieces; ++k) {
+      s.append(rng() % 80, static_cast<char>('a' + rng() % 26));
+      if (rng() % 16 < badChance) s += bad[rng() % std::size(bad)];
+      else s += good[rng() % std::size(good)];
+    }
+    s.append(rng() % 20, 'z');
+    const std::size_t range = rng() % 4 == 0 && !s.empty() ? rng() % s.size() : s.size();
+    ASSERT_EQ(IsUtf8Text(U8(s), s.size(), range), ReferenceUtf8(U8(s), s.size(), range))
+        << ::testing::PrintToString(s) << " range " << range;
+    // Each vector width on its own: well-formed is the rule without F5..F7, and without needing a
+    // sequence of more than one byte.
+    const bool high = std::any_of(s.begin(), s.end(), [](char c) { return (c & 0x80) != 0; });
+    bool wellFormed = !high || ReferenceUtf8(U8(s), s.size(), s.size());
+    for (char c : s) wellFormed = wellFormed && static_cast<unsigned char>(c) < 0xF5;
+    for (int width : {16, 32}) {
+      bool anyHigh = false;
+      if (!WellFormedUtf8(U8(s), 0, anyHigh, width)) continue;  // not on this processor
+      ASSERT_EQ(WellFormedUtf8(U8(s), s.size(), anyHigh, width), wellFormed) << ::testing::PrintToString(s) << " width " << width;
+      if (wellFormed) ASSERT_EQ(anyHigh, high);
+    }
+  }
+  // Detection over real text: Japanese in UTF-8 with long ASCII stretches, and its Shift-JIS form.
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "int value = 0;  // 値を初期化する\n";
+  EXPECT_EQ(Detect(text), 65001);
+  EXPECT_EQ(Detect(EncodeShiftJis(DecodeUtf8(text))), 932);
 }
 
 TEST(CodePageNames, NormalizeAndName) {

@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 
+#include "encoding/Detect.h"
 #include "encoding/TextFile.h"
 
 namespace qarvin {
@@ -220,6 +222,185 @@ TEST(Grep, RawByteSkipKeepsResults) {
   EXPECT_EQ(r.Matches, 0);  // the byte is there, the character is not: searched, nothing found
   EXPECT_EQ(r.FilesSkippedByBytes, 1);
   EXPECT_EQ(r.FilesSearched, 2);
+}
+
+std::u16string Wide(const std::string& utf8) {
+  return DecodeBytes(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size(), 65001);
+}
+
+// What a grep gives for one file the plain way: detect, decode it whole, search the text.
+void ReferenceGrep(const std::string& path, const std::string& bytes, const TGrepRequest& q, TGrepTextResult& r) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (bytes.empty()) return;
+  const int cp = q.CodePage == -1 ? DetectCodePage(data, bytes.size()) : q.CodePage;
+  if (cp < 0) return;
+  const std::u16string text = DecodeBytes(data, bytes.size(), cp);
+  TSearchOptions o = q.Options;
+  o.ZeroMatch = false;
+  TSearchPattern p;
+  ASSERT_TRUE(p.Compile(q.FindText, o));
+  GrepText(p, text.data(), static_cast<int>(text.size()), Wide(path), r);
+}
+
+// Greps Files (written under their names into one folder, searched in name order) with each worker
+// count and compares every figure with the plain way.
+void ExpectSameAsDecodingWhole(const std::map<std::string, std::string>& files, TGrepRequest q, const std::string& what) {
+  TTempDir d;
+  TGrepTextResult expected;
+  int expectedFiles = 0;
+  for (const auto& [name, bytes] : files) {
+    const std::string path = d.Write(name, bytes);
+    const int before = expected.Matches;
+    ReferenceGrep(path, bytes, q, expected);
+    expectedFiles += expected.Matches > before;
+  }
+  q.Folder = d.Path.string();
+  for (int workers : {1, 2}) {
+    q.Workers = workers;
+    const TGrepResult got = RunGrep(q);
+    EXPECT_EQ(got.Text, expected.Lines) << what << ", " << workers << " worker(s)";
+    EXPECT_EQ(got.Lines, expected.LineCount) << what;
+    EXPECT_EQ(got.Matches, expected.Matches) << what;
+    EXPECT_EQ(got.Files, expectedFiles) << what;
+  }
+}
+
+TEST(Grep, RawBytesGiveTheLinesOfTheDecodedText) {
+  std::string lines;  // long enough for the line count to be summed in many vector blocks
+  for (int i = 0; i < 6000; ++i) {
+    lines += i % 37 == 0 ? "x TODO: handle it" : "filler text";
+    lines += i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r";
+  }
+  const std::map<std::string, std::string> files = {
+      // Japanese and a surrogate pair before the hit, CR LF, a lone CR, a hit on a last line without end
+      {"a-utf8.txt", "猫\U0001F600 TODO: x\r\nline two TODO: y TODO: z\n\rTODO: handle x\rx TODO: last"},
+      {"b-crlf.txt", "a\r\nb TODO: c\r\n"},
+      {"c-ascii.txt", "x\nTODO: ascii\n"},  // all ASCII: detected as Shift-JIS
+      {"d-bom.txt", "\xEF\xBB\xBFTODO: bom\n猫 TODO:\n"},
+      {"e-sjis.txt", EncodeBytes(u"表示 TODO: 猫\r\nTODO:\\\r\n", 932)},
+      {"f-euc.txt", EncodeBytes(u"表示 TODO: 猫\nx\n", 51932)},
+      {"g-utf16.txt", EncodeBytes(u"TODO: wide 猫\n", 1200)},
+      {"h-binary.txt", std::string("TODO: handle\0\0\x01\x02", 16)},
+      // A NUL reads as a blank in UTF-8: "TODO: handle" is there though its bytes are not.
+      {"i-nul.txt", std::string("日本 TODO:\0handle\n", 19)},
+      // F5 leads a sequence the detection takes for UTF-8; it decodes to four replacement characters.
+      {"j-f5.txt", "\xF5\x80\x80\x80 TODO: f5 日\n"},
+      {"k-lines.txt", lines},
+      {"l-emoji.txt", "\U0001F600\U0001F600 x TODO x\n"},
+  };
+  struct TCase {
+    const char* What;
+    std::u16string Find;
+    bool Regexp = false, WholeWord = false, EscSeq = false, MatchCase = true;
+    int CodePage = -1;
+  } cases[] = {
+      {"literal", u"TODO:"},
+      {"literal with a blank", u"TODO: handle"},
+      {"literal beyond ASCII", u"猫"},
+      {"literal with a surrogate pair", u"\U0001F600 x"},
+      {"whole word", u"TODO", false, true},
+      {"escaped CR in the text", u"x\\r", false, false, true},
+      {"expression with a required text", u"[a-z]+ TODO:\\s*\\w", true},
+      {"expression anchored at the line start", u"^TODO", true},
+      {"expression, whole word", u"TODO:?", true, true},
+      {"literal without case", u"todo", false, false, false, false},
+      {"UTF-8 asked for", u"TODO:", false, false, false, true, 65001},
+      {"UTF-8 with mark asked for", u"TODO:", false, false, false, true, 65002},
+      {"Shift-JIS asked for", u"TODO:", false, false, false, true, 932},
+  };
+  for (const TCase& c : cases) {
+    TGrepRequest q;
+    q.FindText = c.Find;
+    q.Options.Regexp = c.Regexp;
+    q.Options.WholeWord = c.WholeWord;
+    q.Options.EscSeq = c.EscSeq;
+    q.Options.MatchCase = c.MatchCase;
+    q.CodePage = c.CodePage;
+    ExpectSameAsDecodingWhole(files, q, c.What);
+  }
+  // The hits of the first file, as the result lines show them.
+  TTempDir d;
+  d.Write("u.txt", "猫\U0001F600 TODO: x\r\nline two TODO: y TODO: z\n\rx\rx TODO: last");
+  TGrepRequest q;
+  q.FindText = u"TODO:";
+  q.Options.MatchCase = true;
+  q.Folder = d.Path.string();
+  const std::u16string path = Wide(d.Path.string()) + u"/u.txt";
+  EXPECT_EQ(RunGrep(q).Text, path + u"(1/5/5):猫\U0001F600 TODO: x\r\n" + path + u"(2/10/5):line two TODO: y TODO: z\n" +
+                                 path + u"(5/3/5):x TODO: last\n");
+}
+
+TEST(Grep, RawBytesRandomFiles) {
+  std::mt19937 rng(21);
+  const std::string pieces[] = {"ab", "a b", " ", "b", "猫", "\U0001F600", "\r", "\n", "\r\n", std::string(1, '\0'),
+                                "\xF5\x80\x80\x80", "\xFF", "x(int y", "TODO", "\xEF\xBB\xBF", "\xE6\x97"};
+  struct TPattern {
+    std::u16string Find;
+    bool Regexp, EscSeq;
+  } patterns[] = {{u"ab", false, false},     {u"a b", false, false},  {u"b\\r", false, true},
+                  {u"猫", false, false},     {u"\U0001F600a", false, false}, {u"[a-z]+\\(int [a-z]+", true, false},
+                  {u"a\\s?b", true, false},  {u"\\bab", true, false}};
+  for (int round = 0; round < 150; ++round) {
+    std::map<std::string, std::string> files;
+    for (int f = 0; f < 5; ++f) {
+      std::string bytes;
+      const int n = static_cast<int>(rng() % 60);
+      const unsigned spice = rng() % 3;  // how often a piece is one that is not plain UTF-8 text
+      for (int k = 0; k < n; ++k) bytes += pieces[rng() % (spice == 0 ? 10 : std::size(pieces))];
+      files["f" + std::to_string(f) + ".txt"] = bytes;
+    }
+    const TPattern& p = patterns[rng() % std::size(patterns)];
+    TGrepRequest q;
+    q.FindText = p.Find;
+    q.Options.Regexp = p.Regexp;
+    q.Options.EscSeq = p.EscSeq;
+    q.Options.MatchCase = true;
+    q.Options.WholeWord = rng() % 4 == 0;
+    const int codePages[] = {-1, -1, 65001, 65002, 932};
+    q.CodePage = codePages[rng() % std::size(codePages)];
+    ExpectSameAsDecodingWhole(files, q, "round " + std::to_string(round));
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+TEST(Grep, ByteScans) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 3000; ++round) {
+    std::string data(rng() % 300, 'a');
+    for (char& c : data) c = "ab\r\n"[rng() % 4];
+    const auto* d = reinterpret_cast<const unsigned char*>(data.data());
+    std::string needle(1 + rng() % 4, 'a');
+    for (char& c : needle) c = "ab\r"[rng() % 3];
+    const std::size_t from = data.empty() ? 0 : rng() % (data.size() + 1);
+    ASSERT_EQ(FindBytes(d, data.size(), from, needle), std::string_view(data).find(needle, from)) << data;
+    const std::size_t to = from + (data.size() > from ? rng() % (data.size() - from + 1) : 0);
+    std::size_t ends = 0;
+    for (std::size_t i = from; i < to; ++i)
+      ends += data[i] == '\n' || (data[i] == '\r' && (i + 1 == data.size() || data[i + 1] != '\n'));
+    ASSERT_EQ(CountLineEnds(d, data.size(), from, to), ends) << data << " from " << from << " to " << to;
+  }
+  const std::string lf(70000, '\n');  // more than 255 blocks of sixteen
+  EXPECT_EQ(CountLineEnds(reinterpret_cast<const unsigned char*>(lf.data()), lf.size(), 1, lf.size()), lf.size() - 1);
+}
+
+TEST(Grep, CancelKeepsTheFilesBefore) {
+  TTempDir d;
+  for (char c : std::string("abcde")) d.Write(std::string(1, c) + ".txt", "hit\nhit\n");
+  TGrepRequest q;
+  q.FindText = u"hit";
+  q.Options.MatchCase = true;
+  q.Folder = d.Path.string();
+  q.Workers = 1;
+  std::atomic<bool> cancel{false};
+  int seen = 0;
+  const TGrepResult r = RunGrep(q, &cancel, [&](const std::string&) {
+    if (++seen == 3) cancel = true;  // while the third file is searched
+  });
+  EXPECT_EQ(r.Status, TSearchStatus::Cancelled);
+  const std::u16string base = Wide(d.Path.string());
+  EXPECT_EQ(r.Text, base + u"/a.txt(1/1/3):hit\n" + base + u"/a.txt(2/1/3):hit\n" + base + u"/b.txt(1/1/3):hit\n" + base +
+                        u"/b.txt(2/1/3):hit\n");
+  EXPECT_EQ(r.Files, 2);
 }
 
 }  // namespace

@@ -339,6 +339,25 @@ TEST_F(GrepTestGui, FolderGrepMakesAnUnmodifiedGrepDocumentWithoutAFileName) {
   EXPECT_EQ(Form().ActiveEditor()->CaretLine(), 1);
 }
 
+TEST_F(GrepTestGui, LineEndsOfTheFilesBecomeLfInTheResult) {
+  std::filesystem::create_directories(FDir + "ends");
+  Write("ends/m.txt", "needle\rx needle\r\nneedle\r\rneedle");
+  Shown();
+  FDialogs.Expect(u"検索終了。", TModalResult::Yes);
+  RunGrep([&](TGrepForm& g) {
+    g.ModeDisk->setChecked(true);
+    g.FindBox->setEditText(QStringLiteral("needle"));
+    g.MaskBox->setEditText(QStringLiteral("*.txt"));
+    g.FolderBox->setEditText(QString::fromStdString(FDir + "ends"));
+    g.Encoding->setCurrentIndex(0);
+  });
+  EXPECT_TRUE(FDialogs.Done());
+  ASSERT_NE(Form().ActiveEditor(), nullptr);
+  const std::u16string m = ToU16(QString::fromStdString(FDir + "ends/m.txt"));
+  EXPECT_EQ(Form().ActiveEditor()->GetText(),
+            m + u"(1/1/6):needle\n" + m + u"(2/3/6):x needle\n" + m + u"(3/1/6):needle\n" + m + u"(5/1/6):needle\n");
+}
+
 TEST_F(GrepTestGui, NothingFoundKeepsTheDialogAndCancelKeepsPartialResults) {
   const std::string root = Tree();
   Shown();

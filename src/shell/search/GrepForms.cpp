@@ -353,7 +353,7 @@ void TGrepForm::Start() {
   {
     TGrepDlgForm progress(FUi, mode, request, this);
     out = progress.Run();
-    if (out.Matches > 0) FUi.ShowGrepResult(out.Text, request.FindText, SearchFlags(request.Options));
+    if (out.Matches > 0) FUi.ShowGrepResult(std::move(out.Text), request.FindText, SearchFlags(request.Options));
   }
   if (out.Status == TSearchStatus::Error && out.Matches == 0 && !out.Error.empty()) {
     TSearchUi::TellSyntaxError();

@@ -355,7 +355,7 @@ void TSearchUi::ShowFindFormEx() {
 
 // ---- grep results
 
-TExChildForm* TSearchUi::ShowGrepResult(const std::u16string& text, const std::u16string& findText, uint8_t flags) {
+TExChildForm* TSearchUi::ShowGrepResult(std::u16string text, const std::u16string& findText, uint8_t flags) {
   TFoundList& types = FForm.FoundList();
   int typeIndex = 0;
   for (size_t i = 0; i < types.ProfileCount(); ++i)
@@ -364,18 +364,25 @@ TExChildForm* TSearchUi::ShowGrepResult(const std::u16string& text, const std::u
   TWideEditor* e = edit.NewDocument(typeIndex);
   if (!e) return nullptr;
   TExChildForm* doc = FForm.ActiveDocument();
-  // Line ends in the results come from the files' own texts; the model holds LF only.
-  std::u16string lf;
-  lf.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r') {
-      lf += u'\n';
-      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-    } else {
-      lf += text[i];
+  // Line ends in the results come from the files' own texts; the model holds LF only. CR LF and CR
+  // become LF in place, a run between CRs at a time (the text only shrinks); most results have none.
+  if (size_t r = text.find(u'\r'); r != std::u16string::npos) {
+    size_t w = r;
+    while (r < text.size()) {
+      if (text[r] == u'\r') {
+        text[w++] = u'\n';
+        r += r + 1 < text.size() && text[r + 1] == u'\n' ? 2 : 1;
+        continue;
+      }
+      size_t next = text.find(u'\r', r);
+      if (next == std::u16string::npos) next = text.size();
+      std::char_traits<char16_t>::move(text.data() + w, text.data() + r, next - r);
+      w += next - r;
+      r = next;
     }
+    text.resize(w);
   }
-  e->LoadTextFrom(std::move(lf), false);
+  e->LoadTextFrom(std::move(text), false);
   e->ResetModified();
   e->SetScriptHighlight(findText, flags, 0x000000, 0x00FFFF, 1 | 4);
   if (doc) {

@@ -77,7 +77,7 @@ class TSearchUi : public QObject {
   IGrepProjectSource* ProjectSource() const { return FProjectSource; }
   // Makes the result document of a grep: type "GREP" (the default type without one), no undo, not
   // modified, no file name of its own; the find text highlighted.
-  TExChildForm* ShowGrepResult(const std::u16string& text, const std::u16string& findText, uint8_t flags);
+  TExChildForm* ShowGrepResult(std::u16string text, const std::u16string& findText, uint8_t flags);
 
   // The search over all documents and its tree.
   QTreeWidget* FindTree() const { return FFindTree; }
