@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: headless batch runs of the real program. The README's example converts Shift-JIS files
 # to UTF-8 with LF with no display at all; Ctrl+C (SIGINT) ends a running script with status 3; a
-# batch run beside an open editor neither shows a window nor hands its files to the editor. The
+# loop over every line sees an edit made half-way and saves what it read; a batch run beside an open
+# editor neither shows a window nor hands its files to the editor. The
 # screenshot in the build folder shows the editor untouched after that run.
 set -euo pipefail
 . "$(dirname "$0")/e2e-lib.sh"
@@ -53,6 +54,40 @@ status=0
 wait "$batch_pid" || status=$?
 [ "$status" -eq 3 ] || { cat "$work/b2.err" >&2; fail "Ctrl+C ended the run with status $status, not 3"; }
 grep -q "forever.js: interrupted" "$work/b2.err" || fail "no word of the interruption"
+
+# A loop over every line of a 20 000-line file, which the program answers in runs of lines: an edit made
+# through another call half-way shows when the loop reaches that line, and what the loop read goes
+# back as the whole text, saved. Then Ctrl+C stops a loop that reads lines without end.
+mkdir -p "$work/b4"
+awk 'BEGIN { for (i = 0; i < 20000; i++) printf "line %05d \xe6\x97\xa5\xe6\x9c\xac\n", i }' >"$work/b4/lines.txt"
+cat >"$work/b4/lines.js" <<'JS'
+var d = Documents.NewDocument(0), c = d.Caret, n = c.LineCount, out = [];
+for (var i = 0; i < n; i++) {
+  if (i === 10000) c.LineString[15000] = 'edited at ' + i;
+  out.push(c.LineString(i).toUpperCase());
+}
+c.Text = out.join('\n');
+if (!d.Save()) throw new Error('not saved');
+console.log('lines ' + n);
+JS
+awk 'BEGIN { for (i = 0; i < 20000; i++) if (i == 15000) printf "EDITED AT 10000\n"; else printf "LINE %05d \xe6\x97\xa5\xe6\x9c\xac\n", i }' >"$work/expect-lines"
+out=$(cd "$work/b4" && env -u DISPLAY "$program" --batch lines.js lines.txt 2>"$work/b4.err") || fail "the line loop: $(cat "$work/b4.err")"
+[ "$out" = "lines 20001" ] || fail "the line loop saw: $out"
+expect_bytes "$work/b4/lines.txt" "$work/expect-lines"
+cat >"$work/b4/endless.js" <<'JS'
+var c = Documents.NewDocument(0).Caret, n = c.LineCount - 1;
+console.error('started');
+while (true) for (var i = 0; i < n; i++) c.LineString(i);
+JS
+(cd "$work/b4" && exec env -u DISPLAY "$program" --batch endless.js lines.txt) >"$work/b4.out" 2>"$work/b4-endless.err" &
+batch_pid=$!
+for _ in $(seq 300); do grep -q started "$work/b4-endless.err" 2>/dev/null && break; sleep 0.1; done
+grep -q started "$work/b4-endless.err" || fail "the endless line loop did not start: $(cat "$work/b4-endless.err")"
+sleep 0.5
+kill -INT "$batch_pid"
+status=0
+wait "$batch_pid" || status=$?
+[ "$status" -eq 3 ] || { cat "$work/b4-endless.err" >&2; fail "Ctrl+C ended the line loop with status $status, not 3"; }
 
 # Beside a running editor (display present): no window, no hand-over, no lock taken from it.
 mkdir -p "$work/b3"

@@ -275,14 +275,47 @@ TQCaret::TQCaret(TScriptHost& host, TWideEditor* view) : TQViewObject(Info(host,
     View().viewport()->update();
     return None();
   });
-  Property("Text", [this](const TArgs&) { return TVariant(View().GetText()); }, [this, model](const TArgs& a) {
+  // A loop over the lines reads them in runs: each line's text straight from the buffer, on whichever
+  // side of the gap it lies.
+  RunReader("LineString", [model, lineRange](int from, int count, const std::function<void(std::u16string_view)>& out) {
+    TBaseStrings& m = model();
+    if (m.TextLength() == 0 || from < 0) return;
+    const int end = int(std::min<int64_t>(m.LineCount(), int64_t(from) + count));
+    const auto [before, after] = m.TextSpans();
+    const int gap = int(before.size());
+    std::u16string across;
+    for (int line = from; line < end; ++line) {
+      const auto [start, len] = lineRange(line);
+      if (start + len <= gap) {
+        out(before.substr(size_t(start), size_t(len)));
+      } else if (start >= gap) {
+        out(after.substr(size_t(start - gap), size_t(len)));
+      } else {
+        across.assign(before.substr(size_t(start)));
+        across.append(after.substr(0, size_t(start + len - gap)));
+        out(across);
+      }
+    }
+  });
+  auto setText = [this, model](std::u16string_view text) {
     TBaseStrings& m = model();
     const int caret = View().SelStart();
-    m.ReplaceRange(a.Str(0), 0, m.TextLength());
+    m.ReplaceRange(text, 0, m.TextLength());
     View().SetSelStart(std::min(caret, m.TextLength()));
     View().ScrollCaret();
+  };
+  Property("Text", [this](const TArgs&) { return TVariant(View().GetText()); }, [setText](const TArgs& a) {
+    setText(a.Str(0));
     return None();
   });
+  // The whole text of a large document is copied once on its way to the script, and once on its way
+  // back into the buffer.
+  TextAccess("Text", [model](const std::function<char16_t*(size_t)>& room) {
+    const auto [before, after] = model().TextSpans();
+    char16_t* out = room(before.size() + after.size());
+    std::copy(before.begin(), before.end(), out);
+    std::copy(after.begin(), after.end(), out + before.size());
+  }, setText);
   Method("ScrollCaret", [this](const TArgs&) { View().ScrollCaret(); return None(); });
   Method("RowToLines", [model](const TArgs& a) {
     TBaseStrings& m = model();

@@ -1,6 +1,8 @@
 #include "scripting/JsBridge.h"
 
 #include <QJSEngine>
+#include <QStringList>
+#include <algorithm>
 
 #include "scripting/Messages.h"
 
@@ -15,7 +17,10 @@ const char* const kBootstrap = R"JS(
   'use strict';
   const METHOD_OR_GET = 3, GET = 2, PUT = 4;
   const HANDLE = Symbol('handle');
-  const proxies = new Map();
+  // The bridge's entry points, taken once: every read of a method off the bridge object makes a new
+  // function object.
+  const call0 = b.Call0, call1 = b.Call1, call2 = b.Call2, callN = b.Call, resolve = b.Resolve, readAhead = b.ReadAhead;
+  const objects = new Map();
   const names = [];
   const held = [], heldIndex = new Map();
   const probes = new Set(['toString', 'valueOf', 'toJSON', 'then', 'constructor', 'inspect']);
@@ -33,29 +38,67 @@ const char* const kBootstrap = R"JS(
     if (!Array.isArray(r)) return r;
     return r[0] < 0 ? held[-1 - r[0]] : wrap(r[0], r[1]);
   }
+  // Reads of one indexed property at successive indexes (Caret.LineString in a loop) are answered from
+  // a run of values fetched in one call, the run growing while the reads stay in order. Only a call
+  // into the program (or an event loop turn, which happens inside one) can change what the values are,
+  // so every other call drops the run first (runOf = -1); the program hands out runs only while none
+  // of this script's calls is in progress, so that a handler running inside one keeps no run.
+  let runOf = -1, runMember = -1, runValues = null, runBase = 0, runCount = 0, runLast = 0, runSize = 0;
   // Calls allocate as little as they can: every object made per call is garbage the engine must
   // collect, and collection, not the call itself, is what costs.
   function one(a) { return a !== null && (typeof a === 'object' || typeof a === 'function') ? enc(a) : a; }
   function call(h, id, kind, args) {
+    runOf = -1;
     switch (args.length) {
-      case 0: return dec(b.Call0(h, id, kind));
-      case 1: return dec(b.Call1(h, id, kind, one(args[0])));
-      case 2: return dec(b.Call2(h, id, kind, one(args[0]), one(args[1])));
+      case 0: return dec(call0(h, id, kind));
+      case 1: return dec(call1(h, id, kind, one(args[0])));
+      case 2: return dec(call2(h, id, kind, one(args[0]), one(args[1])));
       default: {
         const list = [];
         for (let i = 0; i < args.length; ++i) list.push(one(args[i]));
-        return dec(b.Call(h, id, kind, list));
+        return dec(callN(h, id, kind, list));
       }
     }
+  }
+  function read(h, id, i) {
+    const same = h === runOf && id === runMember;
+    if (same && typeof i === 'number') {
+      const k = i - runBase;
+      if (k >= 0 && k < runCount && (k | 0) === k) { runLast = i; return runValues[k]; }
+      if (i === runLast + 1 && runSize > 0) {
+        const size = runSize < 4096 ? runSize * 4 : 4096;
+        const r = readAhead(h, id, i, size);
+        if (r !== null) {
+          runValues = r; runBase = i; runCount = r.length; runSize = size; runLast = i;
+          return r[0];
+        }
+        runSize = 0;  // the member has no runs, or a call is in progress: single reads from here
+      }
+    }
+    runOf = -1;
+    const v = dec(call1(h, id, METHOD_OR_GET, one(i)));
+    if ((i | 0) === i) {  // a whole number: only these go into runs, others convert in the program
+      if (!same) runSize = 1;
+      runOf = h; runMember = id; runLast = i; runCount = 0; runValues = null;
+    }
+    return v;
   }
   function member(iface, name) {
     let m = names[iface];
     if (m === undefined) m = names[iface] = new Map();
     let r = m.get(name);
-    if (r === undefined) { r = b.Resolve(iface, name); m.set(name, r); }
+    if (r === undefined) { r = resolve(iface, name); m.set(name, r); }
     return r;
   }
-  function notFound() { throw new TypeError(b.Resolve(-1, '')); }
+  function notFound() { throw new TypeError(resolve(-1, '')); }
+  // A function without own properties, whose every property goes to Lookup: what a program object is
+  // (callable for its default member), so that only the lookup decides what a name means.
+  function bare(f, lookup) {
+    delete f.length;
+    delete f.name;
+    Object.setPrototypeOf(f, new Proxy(function () {}, lookup));
+    return f;
+  }
   const made = new Map();  // one function (or indexed accessor) per object and member
   function method(h, id) {
     const key = h * 65536 + id;
@@ -70,55 +113,81 @@ const char* const kBootstrap = R"JS(
     const key = -(h * 65536 + id) - 1;
     let f = made.get(key);
     if (f === undefined) {
-      f = new Proxy(function () {}, {
-        apply(t, self, a) { return call(h, id, METHOD_OR_GET, a); },
-        get(t, k) { return typeof k === 'symbol' ? undefined : dec(b.Call1(h, id, GET, k)); },
-        set(t, k, v) { b.Call2(h, id, PUT, k, one(v)); return true; }
+      f = bare((...a) => {
+        if (a.length !== 1) return call(h, id, METHOD_OR_GET, a);
+        // The run's hit, inline: a loop's every read comes here.
+        const i = a[0];
+        if (h === runOf && id === runMember && typeof i === 'number') {
+          const k = i - runBase;
+          if (k >= 0 && k < runCount && (k | 0) === k) { runLast = i; return runValues[k]; }
+        }
+        return read(h, id, i);
+      }, {
+        get(t, k) {
+          if (typeof k === 'symbol') return undefined;
+          runOf = -1;
+          return dec(call1(h, id, GET, k));
+        },
+        set(t, k, v) { runOf = -1; call2(h, id, PUT, k, one(v)); return true; }
       });
       made.set(key, f);
     }
     return f;
   }
   function isIndex(k) { const c = k.charCodeAt(0); return (c >= 48 && c <= 57 || c === 45) && /^-?\d{1,10}$/.test(k); }
+  // A member found by a name becomes an own accessor under that spelling, so that the next use goes
+  // straight to it; the lookup stays behind for every other name.
+  function own(o, h, name, m) {
+    const id = m[0];
+    let get;
+    if (m[1] === 0) { const f = method(h, id); get = () => f; }
+    else if (m[2] > 0) { const f = indexed(h, id); get = () => f; }
+    else get = () => { runOf = -1; return dec(call0(h, id, GET)); };
+    Object.defineProperty(o, name, { get, set(v) { runOf = -1; call1(h, id, PUT, one(v)); }, configurable: true });
+    return get();
+  }
   function wrap(h, iface) {
-    let p = proxies.get(h);
-    if (p !== undefined) return p;
-    p = new Proxy(function () {}, {
+    let o = objects.get(h);
+    if (o !== undefined) return o;
+    o = bare((...a) => {
+      const d = member(iface, '');
+      if (d === null) notFound();
+      return call(h, d[0], METHOD_OR_GET, a);
+    }, {
       get(t, k) {
-        if (k === HANDLE) return h;
         if (typeof k === 'symbol') return undefined;
         const m = member(iface, k);
         if (m === null) {
-          if (isIndex(k)) { const d = member(iface, ''); if (d === null) notFound(); return dec(b.Call1(h, d[0], GET, k)); }
+          if (isIndex(k)) {
+            const d = member(iface, '');
+            if (d === null) notFound();
+            runOf = -1;
+            return dec(call1(h, d[0], GET, k));
+          }
           if (probes.has(k)) return undefined;
           notFound();
         }
-        if (m[1] === 0) return method(h, m[0]);
-        if (m[2] > 0) return indexed(h, m[0]);
-        return dec(b.Call0(h, m[0], GET));
+        return own(o, h, k, m);
       },
       set(t, k, v) {
         if (typeof k === 'symbol') return false;
         const m = member(iface, k);
+        runOf = -1;
         if (m === null) {
           if (!isIndex(k)) notFound();
           const d = member(iface, '');
           if (d === null) notFound();
-          b.Call2(h, d[0], PUT, k, one(v));
+          call2(h, d[0], PUT, k, one(v));
           return true;
         }
-        b.Call1(h, m[0], PUT, one(v));
+        call1(h, m[0], PUT, one(v));
         return true;
-      },
-      apply(t, self, a) {
-        const d = member(iface, '');
-        if (d === null) notFound();
-        return call(h, d[0], METHOD_OR_GET, a);
       },
       has(t, k) { return typeof k === 'string' && member(iface, k) !== null; }
     });
-    proxies.set(h, p);
-    return p;
+    Object.defineProperty(o, HANDLE, { value: h });
+    objects.set(h, o);
+    return o;
   }
   function addGlobal(name, h, iface, members) {
     const obj = wrap(h, iface);
@@ -130,11 +199,15 @@ const char* const kBootstrap = R"JS(
       else Object.defineProperty(G, n, { get() { return obj[n]; }, set(v) { obj[n] = v; }, configurable: true });
     }
   }
+  // The program calls the script: whatever the program did since, and does after, is unknown here.
   function invoke(i, name, args) {
+    runOf = -1;
     const o = held[i];
     const f = o == null ? undefined : o[name];
     if (typeof f !== 'function') return [0, undefined];
-    return [1, enc(f.apply(o, args.map(dec)))];
+    const r = [1, enc(f.apply(o, args.map(dec)))];
+    runOf = -1;
+    return r;
   }
   return [wrap, addGlobal, invoke, enc];
 })
@@ -303,12 +376,56 @@ QVariant TJsBridge::Call(int handle, int memberId, int kind, const QVariantList&
   return Dispatch(handle, memberId, kind, values);
 }
 
+namespace {
+
+// A call of the script into the program, for as long as it lasts.
+struct TCallScope {
+  explicit TCallScope(int& depth) : Depth(depth) { ++Depth; }
+  ~TCallScope() { --Depth; }
+  int& Depth;
+};
+
+}  // namespace
+
+const TScriptObject::TTextAccess* TJsBridge::TextAccess(int handle, int memberId, int kind, int argCount) {
+  if (handle < 0 || handle >= int(FObjects.size())) return nullptr;
+  return FObjects[size_t(handle)]->TextAccessOf(memberId, TCallKind(kind), argCount);
+}
+
 QVariant TJsBridge::Call0(int handle, int memberId, int kind) {
+  if (const TScriptObject::TTextAccess* text = TextAccess(handle, memberId, kind, 0)) {
+    std::shared_ptr<TScriptObject> keep = FObjects[size_t(handle)];
+    QString value;
+    try {
+      TCallScope scope(FCallDepth);
+      text->Get([&value](size_t length) {
+        value.resize(qsizetype(length));
+        return reinterpret_cast<char16_t*>(value.data());
+      });
+    } catch (const TScriptError& e) {
+      Throw(Disp_E_Exception, e.Message());
+      return {};
+    }
+    return value;
+  }
   std::vector<TVariant> values;
   return Dispatch(handle, memberId, kind, values);
 }
 
 QVariant TJsBridge::Call1(int handle, int memberId, int kind, const QVariant& a0) {
+  if (a0.typeId() == QMetaType::QString) {
+    if (const TScriptObject::TTextAccess* text = TextAccess(handle, memberId, kind, 1)) {
+      std::shared_ptr<TScriptObject> keep = FObjects[size_t(handle)];
+      const QString value = a0.toString();  // shares the engine's string
+      try {
+        TCallScope scope(FCallDepth);
+        text->Put(std::u16string_view(reinterpret_cast<const char16_t*>(value.utf16()), size_t(value.size())));
+      } catch (const TScriptError& e) {
+        Throw(Disp_E_Exception, e.Message());
+      }
+      return {};
+    }
+  }
   std::vector<TVariant> values{FromVariant(a0)};
   return Dispatch(handle, memberId, kind, values);
 }
@@ -327,12 +444,35 @@ QVariant TJsBridge::Dispatch(int handle, int memberId, int kind, std::vector<TVa
   std::u16string error;
   // Keep the object alive for the call: a member may drop the last other reference to it.
   std::shared_ptr<TScriptObject> obj = FObjects[size_t(handle)];
-  THResult hr = obj->Invoke(memberId, TCallKind(kind), values, result, error);
+  THResult hr;
+  {
+    TCallScope scope(FCallDepth);
+    hr = obj->Invoke(memberId, TCallKind(kind), values, result, error);
+  }
   if (hr != S_Ok) {
     Throw(hr, error);
     return {};
   }
   return ToVariant(result);
+}
+
+QVariant TJsBridge::ReadAhead(int handle, int memberId, int from, int count) {
+  // Inside a call the program may still change the text after the script's handler returns: a run read
+  // now could go stale without another call of this script to drop it.
+  if (FCallDepth > 0 || handle < 0 || handle >= int(FObjects.size()) || count <= 0) return QVariant::fromValue(nullptr);
+  const TScriptObject::TRunReader* reader = FObjects[size_t(handle)]->RunReaderOf(memberId);
+  if (!reader) return QVariant::fromValue(nullptr);
+  QStringList values;
+  values.reserve(std::min(count, 4096));
+  try {
+    (*reader)(from, count, [&values](std::u16string_view text) {
+      values.append(QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size())));
+    });
+  } catch (const TScriptError&) {
+    values.clear();  // the single read raises it, with its message
+  }
+  if (values.isEmpty()) return QVariant::fromValue(nullptr);
+  return values;
 }
 
 QVariant TJsBridge::Resolve(int iface, const QString& name) {

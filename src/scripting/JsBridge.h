@@ -1,7 +1,8 @@
-// The JavaScript side of late binding: every program object appears in the engine as one Proxy that
-// resolves member names (ignoring case) through the type libraries and calls Invoke by member id.
-// One proxy per object, so that identity holds (doc.Caret === doc.Caret). Values cross as plain
-// QVariants, never as QJSValue, which is an order of magnitude slower per value.
+// The JavaScript side of late binding: every program object appears in the engine as one function
+// whose property lookups go to a Proxy that resolves member names (ignoring case) through the type
+// libraries; a name once found becomes an own accessor of the object, calling Invoke by member id.
+// One such object per program object, so that identity holds (doc.Caret === doc.Caret). Values cross
+// as plain QVariants, never as QJSValue, which is an order of magnitude slower per value.
 #pragma once
 
 #include <QJSValue>
@@ -46,6 +47,10 @@ class TJsBridge : public QObject {
   Q_INVOKABLE QVariant Call0(int handle, int memberId, int kind);
   Q_INVOKABLE QVariant Call1(int handle, int memberId, int kind, const QVariant& a0);
   Q_INVOKABLE QVariant Call2(int handle, int memberId, int kind, const QVariant& a0, const QVariant& a1);
+  // The values of the indexed property MemberId at From, From + 1, ... (at most Count) as a list of
+  // texts, from the member's run reader; null when it has none, when none can be read, or while a call
+  // is in progress.
+  Q_INVOKABLE QVariant ReadAhead(int handle, int memberId, int from, int count);
   // [member id, kind, index argument count] of a name on an interface, or null; "" names the
   // default member.
   Q_INVOKABLE QVariant Resolve(int iface, const QString& name);
@@ -56,11 +61,13 @@ class TJsBridge : public QObject {
   int HandleOf(const std::shared_ptr<TScriptObject>& obj);
   void Throw(THResult hr, const std::u16string& message);
   QVariant Dispatch(int handle, int memberId, int kind, std::vector<TVariant>& args);
+  const TScriptObject::TTextAccess* TextAccess(int handle, int memberId, int kind, int argCount);
 
   QJSEngine& FEngine;
   const TTypeLibraries& FLibraries;
   std::vector<std::shared_ptr<TScriptObject>> FObjects;
   std::unordered_map<const TScriptObject*, int> FHandles;
+  int FCallDepth = 0;  // calls of the script into the program in progress
   QJSValue FWrap, FAddGlobal, FInvoke, FEncode;
 };
 

@@ -32,6 +32,32 @@ void TScriptObject::Property(const char* name, THandler get, THandler put) {
   e.Put = std::move(put);
 }
 
+void TScriptObject::RunReader(const char* name, TRunReader reader) {
+  FEntries[size_t(Index(name))].Ahead = std::move(reader);
+}
+
+const TScriptObject::TRunReader* TScriptObject::RunReaderOf(int memberId) const {
+  const int index = FInfo ? FInfo->IndexOfId(memberId) : -1;
+  if (index < 0 || FEntries[size_t(index)].Refused || !FEntries[size_t(index)].Ahead) return nullptr;
+  return &FEntries[size_t(index)].Ahead;
+}
+
+void TScriptObject::TextAccess(const char* name, TTextGet get, TTextPut put) {
+  FEntries[size_t(Index(name))].Text = std::make_shared<TTextAccess>(TTextAccess{std::move(get), std::move(put)});
+}
+
+const TScriptObject::TTextAccess* TScriptObject::TextAccessOf(int memberId, TCallKind kind, int argCount) const {
+  const int index = FInfo ? FInfo->IndexOfId(memberId) : -1;
+  if (index < 0) return nullptr;
+  const TScripMember& m = FInfo->Member(index);
+  const TEntry& e = FEntries[size_t(index)];
+  if (e.Refused || !e.Text || m.Kind == smMethod || m.ArgCount != 0 || m.Type != stBstr) return nullptr;
+  // The call kinds and argument counts Invoke lets through to a property's getter and putter.
+  if (kind == TCallKind::Put) return m.Kind == smGetPut && argCount == 1 && e.Put ? e.Text.get() : nullptr;
+  if ((kind == TCallKind::Get || kind == TCallKind::MethodOrGet) && argCount == 0 && e.Run) return e.Text.get();
+  return nullptr;
+}
+
 void TScriptObject::Refuse(const char* name) { FEntries[size_t(Index(name))].Refused = true; }
 
 bool TScriptObject::Complete() const {

@@ -46,6 +46,19 @@ class TArgs {
 class TScriptObject : public std::enable_shared_from_this<TScriptObject> {
  public:
   using THandler = std::function<TVariant(const TArgs&)>;
+  // Hands out the values of an indexed property for indexes From, From + 1, ... (at most Count), in
+  // order, each as Out(text); it stops before the first index whose read would raise or give anything
+  // but a text, and it changes nothing. A script that reads such a property in order gets its values in
+  // runs instead of one call each.
+  using TRunReader = std::function<void(int from, int count, const std::function<void(std::u16string_view)>& out)>;
+  // A text property whose whole value crosses to the script without a copy of its own: Get writes the
+  // value into the room that Room(length) makes, Put takes the new value where it lies.
+  using TTextGet = std::function<void(const std::function<char16_t*(size_t)>& room)>;
+  using TTextPut = std::function<void(std::u16string_view)>;
+  struct TTextAccess {
+    TTextGet Get;
+    TTextPut Put;
+  };
 
   explicit TScriptObject(const TInterfaceInfo& info);
   // An object without an interface of the tables: one that a script made and handed to the program.
@@ -66,6 +79,13 @@ class TScriptObject : public std::enable_shared_from_this<TScriptObject> {
   virtual THResult CallByName(std::u16string_view name, std::vector<TVariant>& args, TVariant& result,
                               std::u16string& error);
 
+  // The run reader of a member, or null.
+  const TRunReader* RunReaderOf(int memberId) const;
+
+  // The direct text access for a call of this kind and argument count, when Invoke would hand that
+  // call to the property's getter or putter; null for every other call, which Invoke answers.
+  const TTextAccess* TextAccessOf(int memberId, TCallKind kind, int argCount) const;
+
   // True when every member of the interface has a handler (tests of the object model use it).
   bool Complete() const;
 
@@ -73,6 +93,10 @@ class TScriptObject : public std::enable_shared_from_this<TScriptObject> {
   // MinArgs below the declared count makes the trailing arguments optional.
   void Method(const char* name, THandler run, int minArgs = -1);
   void Property(const char* name, THandler get, THandler put = {});
+  // Reads of the indexed property Name in runs; the property's own getter stays what a single read does.
+  void RunReader(const char* name, TRunReader reader);
+  // Reads and writes of the text property Name without copies; its handlers stay what other calls use.
+  void TextAccess(const char* name, TTextGet get, TTextPut put);
   // A member the tables list but the object does not serve: every call answers member-not-found.
   void Refuse(const char* name);
 
@@ -80,6 +104,8 @@ class TScriptObject : public std::enable_shared_from_this<TScriptObject> {
   struct TEntry {
     THandler Run;  // method or property get
     THandler Put;
+    TRunReader Ahead;
+    std::shared_ptr<TTextAccess> Text;
     int MinArgs = -1;
     bool Refused = false;
   };

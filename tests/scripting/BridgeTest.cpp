@@ -15,13 +15,22 @@ class TList : public TScriptObject {
  public:
   explicit TList(const TInterfaceInfo& info) : TScriptObject(info) {
     Method("Add", [this](const TArgs& a) { Items.push_back(a.Str(0)); return TVariant(int(Items.size()) - 1); });
-    Property("Count", [this](const TArgs&) { return TVariant(int(Items.size())); });
+    Property("Count", [this](const TArgs&) {
+      if (Changer) Changer();
+      return TVariant(int(Items.size()));
+    });
     Property("Items", [this](const TArgs& a) {
+      ++SingleReads;
       if (a.Int(0) < 0 || a.Int(0) >= int(Items.size())) throw TScriptError(u"\"StringList\" インデックスの範囲を超えました。");
       return TVariant(Items[size_t(a.Int(0))]);
     }, [this](const TArgs& a) {
       Items.at(size_t(a.Int(0))) = a.Str(1);
       return TVariant();
+    });
+    // Items in runs, for loops that read them in order; the single read stays the reference.
+    RunReader("Items", [this](int from, int count, const std::function<void(std::u16string_view)>& out) {
+      ++Runs;
+      for (int i = from; i >= 0 && i < int(Items.size()) && i - from < count; ++i) out(Items[size_t(i)]);
     });
     Property("Sorted", [this](const TArgs&) { return TVariant(Sorted); }, [this](const TArgs& a) {
       Sorted = a.Bool(0);
@@ -30,6 +39,8 @@ class TList : public TScriptObject {
   }
   std::vector<std::u16string> Items;
   bool Sorted = false;
+  int SingleReads = 0, Runs = 0;
+  std::function<void()> Changer;  // what reading Count changes besides
 };
 
 // An application object whose Actions returns the same child each time and whose SetAppEvent keeps
@@ -40,11 +51,15 @@ class TFakeApp : public TScriptObject {
     Child = std::make_shared<TList>(list);
     Method("NewObject", [this](const TArgs&) { return TVariant(std::shared_ptr<TScriptObject>(Child)); });
     Method("SetAppEvent", [this](const TArgs& a) { Sink = a[0]; return TVariant(); });
-    Method("GetVersion", [](const TArgs&) { return TVariant(u"3.0"); });
+    Method("GetVersion", [this](const TArgs&) {
+      if (CallBack) CallBack();
+      return TVariant(u"3.0");
+    });
     Method("MsgBox", [](const TArgs& a) { return TVariant(a.Count()); }, 1);
   }
   std::shared_ptr<TList> Child;
   TVariant Sink;
+  std::function<void()> CallBack;  // what GetVersion does besides
 };
 
 class BridgeTest : public ::testing::Test {
@@ -148,4 +163,73 @@ TEST_F(BridgeTest, ScriptObjectsHandedToTheProgramAnswerByName) {
   Run("App.SetAppEvent({ onHide: function () { throw new Error('boom'); } })");
   EXPECT_EQ(FApp->Sink.AsObject()->CallByName(u"onHide", none, result, error), Disp_E_Exception);
   EXPECT_EQ(error, u"boom");
+}
+
+// A loop reading an indexed property in order gets runs of values, and still exactly what single reads
+// give: any other call, and any call the program makes into the script, drops the run.
+TEST_F(BridgeTest, ReadsInOrderComeInRunsThatNoOtherCallOutlives) {
+  Run("var l = App.NewObject('StringList'); for (var i = 0; i < 1000; ++i) l.Add('v' + i);");
+  std::vector<std::u16string>& items = FApp->Child->Items;
+  EXPECT_EQ(Run("var all = []; for (var i = 0; i < 1000; ++i) all.push(l.Items(i)); all.join()").toString(),
+            Run("var all = []; for (var i = 0; i < 1000; ++i) all.push(l.Items[i]); all.join()").toString());
+  FApp->Child->SingleReads = 0;
+  Run("for (var i = 0; i < 1000; ++i) l.Items(i);");
+  EXPECT_LT(FApp->Child->SingleReads, 10);
+  EXPECT_GT(FApp->Child->Runs, 0);
+
+  struct {
+    const char* edit;  // made while the loop stands at item 500, runs going
+    const char* expected;  // items 500 to 502 as the loop reads them after it
+  } const cases[] = {
+      {"l.Items[501] = 'x'", "v500,x,v502"},
+      {"l.items[502] = 'y'", "v500,v501,y"},
+      {"l[501] = 'z'", "v500,z,v502"},
+      {"l.Sorted = true", "v500,v501,v502"},  // no change, only a call
+  };
+  for (const auto& c : cases) {
+    for (int i = 0; i < 1000; ++i) items[size_t(i)] = u"v" + QString::number(i).toStdU16String();
+    const std::string code = std::string("var seen = []; for (var i = 0; i < 503; ++i) { if (i === 500) { ") + c.edit +
+                             "; } if (i >= 500) seen.push(l.Items(i)); else l.Items(i); } seen.join()";
+    EXPECT_EQ(Run(code.c_str()).toString().toStdString(), c.expected) << c.edit;
+  }
+  // A change the program makes behind a call the script makes (here: the call's own handler).
+  for (int i = 0; i < 1000; ++i) items[size_t(i)] = u"v" + QString::number(i).toStdU16String();
+  FApp->Child->Changer = [&items] { items[601] = u"changed"; };
+  EXPECT_EQ(Run("for (var i = 0; i < 600; ++i) l.Items(i); l.Count; l.Items(600) + l.Items(601)").toString(),
+            QStringLiteral("v600changed"));
+  FApp->Child->Changer = nullptr;
+
+  // Errors and argument rules stay those of the single read, also with a run going.
+  struct {
+    const char* code;
+    const char16_t* message;
+  } const errors[] = {
+      {"for (var i = 0; i <= 1000; ++i) l.Items(i);", u"\"StringList\" インデックスの範囲を超えました。"},
+      {"for (var i = 0; i < 100; ++i) l.Items(i); l.Items()", scriptmsg::kBadParamCount},
+      {"for (var i = 0; i < 100; ++i) l.Items(i); l.Items(100, 1)", scriptmsg::kBadParamCount},
+      {"for (var i = 0; i < 100; ++i) l.Items(i); l.Items(100, undefined)", scriptmsg::kBadParamCount},
+      {"for (var i = 0; i < 100; ++i) l.Items(i); l.Items('one')", scriptmsg::kTypeMismatch},
+      {"for (var i = 0; i < 100; ++i) l.Items(i); l.Items(-1)", u"\"StringList\" インデックスの範囲を超えました。"},
+  };
+  for (const auto& c : errors) EXPECT_EQ(Error(c.code), QString::fromStdU16String(c.message)) << c.code;
+  // Indexes that are no whole numbers convert as a single read converts them.
+  EXPECT_EQ(Run("for (var i = 0; i < 100; ++i) l.Items(i); [l.Items(100.5), l.Items(101.5), l.Items('102')].join()").toString(),
+            QStringLiteral("v100,v102,v102"));
+}
+
+// A run read while a call of the script is in progress (a handler the program calls back) could go
+// stale once the handler returns and the program goes on: none is kept there.
+TEST_F(BridgeTest, ReadsInsideACallBackAreSingle) {
+  Run("var l = App.NewObject('StringList'); for (var i = 0; i < 100; ++i) l.Add('v' + i);");
+  Run("App.SetAppEvent({ onShow: function () { var s = ''; for (var i = 0; i < 50; ++i) s = l.Items(i); return s; } });");
+  FApp->Child->Runs = 0;
+  TVariant result;
+  std::u16string error;
+  std::vector<TVariant> args;
+  // Called from within a call of the script: as a message box's handler would be.
+  FApp->CallBack = [&] { FApp->Sink.AsObject()->CallByName(u"onShow", args, result, error); };
+  Run("App.GetVersion()");
+  FApp->CallBack = nullptr;
+  EXPECT_EQ(result, TVariant(u"v49"));
+  EXPECT_EQ(FApp->Child->Runs, 0);
 }

@@ -80,10 +80,64 @@ TEST_F(DocObjectsTest, LineEditsAndTheirIndexErrors) {
   EXPECT_EQ(Eval("c.Undo(); c.Undo(); c.Text"), "zero\none\nTWO\nbefore three\nthree");
   for (const char* code : {"c.LineString(5)", "c.LineString(-1)", "c.LineString[5] = 'x'", "c.Insert(5, 'x')"})
     EXPECT_EQ(Eval(code), Error(scriptmsg::kDocIndexRange)) << code;
+  // The whole text takes any value that reads as a text, and goes back in one undo step.
+  EXPECT_EQ(Eval("c.Text = 12; c.Text"), "12");
+  EXPECT_EQ(Eval("c.Undo(); c.Text"), "zero\none\nTWO\nbefore three\nthree");
   e->SetText(u"");
   EXPECT_EQ(Eval("c.LineString(0)"), Error(scriptmsg::kDocIndexRange));
   EXPECT_EQ(Eval("c.Insert(0, 'x')"), Error(scriptmsg::kDocIndexRange));
   EXPECT_EQ(Eval("c.Add('first'); c.Add('second'); c.Text"), "first\nsecond");
+}
+
+// A loop reading lines in order gets them in runs; whatever changes the text in between (another call,
+// or the program during an event loop turn inside one) shows in the next line read.
+TEST_F(DocObjectsTest, ReadingLinesInOrderSeesEveryEdit) {
+  std::u16string text;
+  for (int i = 0; i < 300; ++i) text += (i ? u"\n" : u"") + (u"l" + QString::number(i).toStdU16String());
+  struct {
+    const char* edit;  // made when the loop stands at line 100
+    const char* line150;
+    bool fromProgram;  // the edit is the program's, during App.DoEvents()
+  } const cases[] = {
+      {"c.LineString[150] = 'X'", "X", false},
+      {"c.Text = c.Text.replace('l150', 'Y')", "Y", false},
+      {"s.ReplaceAll('l15', 'Z')", "Z0", false},
+      {"c.SelStart = 0; c.SelLength = 0; c.SelText = 'new\\n'", "l149", false},
+      {"App.DoEvents()", "P", true},
+  };
+  for (const auto& c : cases) {
+    TWideEditor* e = Doc(text);
+    if (c.fromProgram) {
+      QTimer::singleShot(0, &Form(), [e] {
+        TBaseStrings& m = e->Strings();
+        m.ReplaceRange(u"P", m.RowOffset(m.LineToRow(150)), 4);
+      });
+    }
+    const std::string code = std::string("var n = c.LineCount, out = [];\n"
+                                         "for (var i = 0; i < n; i++) { if (i === 100) { ") +
+                             c.edit + "; } out.push(c.LineString(i)); }\n"
+                             "var now = c.Text.split('\\n');\n"
+                             "[out[150], out.slice(100).every(function (x, j) { return x === now[j + 100]; })].join()";
+    EXPECT_EQ(Eval(code), std::string(c.line150) + ",true") << c.edit;
+  }
+}
+
+// With a run of lines going, an index past the end still raises the index error, and a document closed
+// during App.DoEvents() raises the invalid-object error on the next line read.
+TEST_F(DocObjectsTest, ReadingLinesInOrderKeepsTheErrors) {
+  std::u16string text;
+  for (int i = 0; i < 100; ++i) text += u"line\n";
+  TWideEditor* e = Doc(text);
+  EXPECT_EQ(Eval("var n = c.LineCount; for (var i = 0; i <= n; i++) c.LineString(i);"), Error(scriptmsg::kDocIndexRange));
+  EXPECT_EQ(Eval("var n = c.LineCount; for (var i = 0; i < n; i++) c.LineString(i); i"), "101");
+  EXPECT_EQ(Eval("var k = c.LineCount - 1; for (var i = 0; i < k; i++) c.LineString(i); c.LineString(k + 1)"),
+            Error(scriptmsg::kDocIndexRange));
+  EXPECT_EQ(Eval("for (var i = 0; i < 50; i++) c.LineString(i); [c.LineString(50), c.LineString(-1)].join()"),
+            Error(scriptmsg::kDocIndexRange));
+  QTimer::singleShot(0, &Form(), [&] { Form().CloseDocument(Tabs().IndexOfEditor(e)); });
+  EXPECT_EQ(Eval("for (var i = 0; i < 50; i++) c.LineString(i); App.DoEvents(); c.LineString(50)"),
+            Error(scriptmsg::kDocumentInvalid));
+  EXPECT_EQ(Tabs().IndexOfEditor(e), -1);
 }
 
 TEST_F(DocObjectsTest, WrapToReturnMakesEverySoftWrapALineBreakInOneStep) {
@@ -272,14 +326,14 @@ TEST_F(DocObjectsTest, ObjectsOfAClosedDocumentRaiseTheInvalidObjectError) {
       " function () { d.Modified = false; }, function () { return c.Text; }, function () { c.SelStart = 0; },"
       " function () { return c.LineString(0); }, function () { return s.Execute('t'); },"
       " function () { return s.MatchPos; }, function () { return m.Count; }, function () { return m.Add(0); },"
-      " function () { h.Update(); }, function () { return h.Color; }];\n"
+      " function () { h.Update(); }, function () { return h.Color; }, function () { c.Text = 'x'; }];\n"
       "for (var i = 0; i < calls.length; ++i) {\n"
       "  try { calls[i](); log.push('answered'); } catch (e) { log.push(e.message); }\n"
       "}\n"
       "log.join('|')");
   const std::string invalid = Utf8(scriptmsg::kDocumentInvalid);
   std::string expected = "text";
-  for (int i = 0; i < 12; ++i) expected += "|" + invalid;
+  for (int i = 0; i < 13; ++i) expected += "|" + invalid;
   EXPECT_EQ(log, expected);
   EXPECT_EQ(Tabs().IndexOfEditor(e), -1);
   // The collection itself works on.
