@@ -199,6 +199,16 @@ __attribute__((target("avx2"))) bool WellFormedUtf8Avx2(const unsigned char* d, 
   auto clean = [&c, zero]() __attribute__((target("avx2"))) {
     return _mm256_movemask_epi8(_mm256_cmpeq_epi8(c.Error, zero)) == -1;
   };
+  // An ASCII block only has to close what the block before it left open.
+  auto step = [&c, zero](__m256i in) __attribute__((target("avx2"))) {
+    if (_mm256_movemask_epi8(in) == 0) {
+      c.Error = _mm256_or_si256(c.Error, c.Incomplete);
+      c.Incomplete = zero;
+      c.Prev = in;
+    } else {
+      Utf8Block32(c, in);
+    }
+  };
   std::size_t i = 0;
   for (; n - i >= 64; i += 64) {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
@@ -209,29 +219,15 @@ __attribute__((target("avx2"))) bool WellFormedUtf8Avx2(const unsigned char* d, 
       c.Prev = b;
       continue;
     }
-    for (const __m256i& in : {a, b}) {
-      if (_mm256_movemask_epi8(in) == 0) {
-        c.Error = _mm256_or_si256(c.Error, c.Incomplete);
-        c.Incomplete = zero;
-        c.Prev = in;
-      } else {
-        Utf8Block32(c, in);
-      }
-    }
+    step(a);
+    step(b);
     if (!clean()) return false;
   }
   if (i < n) {
     alignas(32) unsigned char tail[64] = {};
     std::memcpy(tail, d + i, n - i);
     for (std::size_t k = 0; k < n - i; k += 32) {
-      const __m256i in = _mm256_load_si256(reinterpret_cast<const __m256i*>(tail + k));
-      if (_mm256_movemask_epi8(in) == 0) {
-        c.Error = _mm256_or_si256(c.Error, c.Incomplete);
-        c.Incomplete = zero;
-        c.Prev = in;
-      } else {
-        Utf8Block32(c, in);
-      }
+      step(_mm256_load_si256(reinterpret_cast<const __m256i*>(tail + k)));
     }
   }
   c.Error = _mm256_or_si256(c.Error, c.Incomplete);

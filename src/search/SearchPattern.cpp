@@ -521,29 +521,8 @@ void TSearchPattern::AppendReplacement(std::u16string& Out, const char16_t* Text
     return;
   }
   // A literal expression has the one group, the match itself.
-  TOnigSubMatchArray groups;
-  groups[0].assign(Text + M.Pos, static_cast<size_t>(M.Len));
-  const std::u16string& t = FTemplate;
-  for (size_t i = 0; i < t.size(); ++i) {
-    char16_t c = t[i];
-    if ((c == u'$' || c == u'\\') && i + 1 == t.size()) break;
-    if (c == u'$') {
-      char16_t d = t[++i];
-      if (d == u'0') Out += groups[0];
-      else if (!(d >= u'1' && d <= u'9')) Out += {c, d};
-    } else if (c == u'\\') {
-      char16_t d = t[++i];
-      switch (d) {
-        case u'\\': Out += u'\\'; break;
-        case u'n': Out += u'\n'; break;
-        case u'r': Out += u'\r'; break;
-        case u't': Out += u'\t'; break;
-        default: Out += {c, d}; break;
-      }
-    } else {
-      Out += c;
-    }
-  }
+  const std::u16string_view match(Text + M.Pos, static_cast<size_t>(M.Len));
+  AppendExpanded(Out, FTemplate, [match](int i) { return i == 0 ? match : std::u16string_view(); });
 }
 
 TSearchStatus TSearchPattern::EngineFail(int Code) {
