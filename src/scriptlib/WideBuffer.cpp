@@ -85,7 +85,7 @@ bool TWideBuffer::Find(std::u16string_view findText, int start, bool down) {
   }
   FMatchPos = m.Pos;
   FMatchLen = m.Len;
-  if (FPattern->Path() == TSearchPath::Regex) FPattern->Engine().GetGroups(FGroups);
+  if (FPattern->Path() == TSearchPath::Regex) FPattern->GetGroups(FGroups);
   else FGroups[0] = FText.substr(std::size_t(m.Pos), std::size_t(m.Len));
   return true;
 }
