@@ -28,13 +28,8 @@ void InstallMacros(TQarvinMainForm& form) {
   form.AddCommand("ActSaveMacro", [keys] { keys->Save(); });
   form.EmulateKey = [keys](TWideEditor& view, std::uint32_t message, char16_t code, std::uint8_t shift,
                            std::uint8_t ctrl, std::uint8_t alt) {
-    TWideKeyMacroData m;
-    m.Message = message;
-    m.Code = code;
-    m.Shift = shift;
-    m.Ctrl = ctrl;
-    m.Alt = alt;
-    keys->Emulate(view, m);
+    // A script's keystroke carries no second parameter: it replays with 0, as a saved macro does.
+    keys->Emulate(view, TWideKeyMacroData{message, code, 0, shift, ctrl, alt});
   };
   form.Action("ActRecordMacro")->setCheckable(true);
   form.Action("ActStopMacro")->setCheckable(true);
