@@ -1,5 +1,7 @@
 #include "scripting/ScriptSite.h"
 
+#include <algorithm>
+
 #include "scripting/Messages.h"
 
 namespace qarvin {
@@ -55,11 +57,10 @@ void TScriptSite::AddGlobal(const QString& name, const std::shared_ptr<TScriptOb
   FBridge->AddGlobal(name, obj, true);
 }
 
-TScriptRunError TScriptSite::Evaluate(const std::u16string& text) {
+TScriptRunError TScriptSite::Evaluate(const QString& program, const QString& source) {
   TScriptRunError err;
-  const QString source = QString::fromStdU16String(text);
   QStringList trace;
-  QJSValue r = FEngine->evaluate(source, QString::fromStdU16String(ScriptFileName), 1, &trace);
+  QJSValue r = FEngine->evaluate(program, QString::fromStdU16String(ScriptFileName), 1, &trace);
   const bool interrupted = FEngine->isInterrupted();
   FEngine->setInterrupted(false);
   // A thrown value that is no Error object (throw "text") fails the run as well: only a throw leaves
@@ -102,8 +103,42 @@ TScriptRunError TScriptSite::Evaluate(const std::u16string& text) {
   return err;
 }
 
-TScriptRunError TScriptSite::Run(const std::u16string& text) { return Evaluate(text); }
+namespace {
 
-TScriptRunError TScriptSite::Import(const std::u16string& text) { return Evaluate(text); }
+// Whether top-level code can run as the body of a function without a difference a script could see.
+// The engine reaches a function's own variables directly, but every use of a top-level variable is a
+// look-up on the global object: a loop at the top of a macro runs far slower than the same loop in a
+// function. The difference shows only through the global object itself (this, globalThis, eval, the
+// Function constructor), through `arguments`, and to a file imported during the run, which would look
+// for the script's names there: a text that names none of these runs as a function body.
+bool RunsAsFunctionBody(const std::u16string& text) {
+  for (const char16_t* word : {u"this", u"globalThis", u"eval", u"Function", u"arguments"})
+    if (text.find(word) != std::u16string::npos) return false;
+  static constexpr std::u16string_view kImport = u"importfile";  // a member name, matched without case
+  const auto it = std::search(text.begin(), text.end(), kImport.begin(), kImport.end(), [](char16_t a, char16_t b) {
+    return (a >= u'A' && a <= u'Z' ? char16_t(a + 32) : a) == b;
+  });
+  return it == text.end();
+}
+
+}  // namespace
+
+TScriptRunError TScriptSite::Run(const std::u16string& text) {
+  const QString source = QString::fromStdU16String(text);
+  if (RunsAsFunctionBody(text)) {
+    // On the first line, so that every line keeps its number. A text that is no function body (an
+    // unclosed brace closed by the wrapper's own) fails this parse, which runs nothing, and then runs as
+    // it is, with its own error.
+    const QString body = QStringLiteral("(function () {") + source + QStringLiteral("\n})");
+    if (!FEngine->evaluate(body, QString::fromStdU16String(ScriptFileName)).isError())
+      return Evaluate(body + QStringLiteral(".call(this)"), source);
+  }
+  return Evaluate(source, source);
+}
+
+TScriptRunError TScriptSite::Import(const std::u16string& text) {
+  const QString source = QString::fromStdU16String(text);
+  return Evaluate(source, source);
+}
 
 }  // namespace qarvin

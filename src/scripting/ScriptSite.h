@@ -50,7 +50,8 @@ class TScriptSite : public std::enable_shared_from_this<TScriptSite> {
 
  private:
   TScriptSite() = default;
-  TScriptRunError Evaluate(const std::u16string& text);
+  // Runs Program, the script's Source itself or that text made the body of a function (the same lines).
+  TScriptRunError Evaluate(const QString& program, const QString& source);
   std::unique_ptr<QJSEngine> FEngine;
   std::unique_ptr<TJsBridge> FBridge;
 };

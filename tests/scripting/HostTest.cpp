@@ -182,6 +182,43 @@ TEST_F(HostTest, ImportFileMakesFunctionsAvailable) {
   EXPECT_EQ(Tabs().ActiveEditor()->GetText(), u"abab");
 }
 
+// Top-level code may run as a function body for speed; nothing a script can see changes with it.
+TEST_F(HostTest, TopLevelCodeKeepsItsMeaning) {
+  Write("macros/greet.js", "function greet() { return greeting + '!'; }\n");
+  const struct {
+    const char16_t* code;
+    const char16_t* text;  // what the script leaves in a new document
+  } cases[] = {
+      {u"var n = 0; for (var i = 0; i < 10; i++) n += i; function f() { return n; }\n"
+       u"Documents.NewActiveDocument().Caret.Text = String(f());",
+       u"45"},
+      // The script's names on the global object.
+      {u"var x = 7; Documents.NewActiveDocument().Caret.Text = String(this.x) + typeof this.x;", u"7number"},
+      {u"var y = 'v'; Documents.NewActiveDocument().Caret.Text = eval('y') + (0, eval)('y');", u"vv"},
+      // A file imported during the run sees the script's own names.
+      {u"var greeting = 'hi'; App.ImportFile('greet.js'); Documents.NewActiveDocument().Caret.Text = greet();", u"hi!"},
+      {u"var greeting = 'yo'; App.importfile('greet.js'); Documents.NewActiveDocument().Caret.Text = greet();", u"yo!"},
+      // Strictness and the value of this stay those of top-level code.
+      {u"'use strict';\nvar s; try { undeclared = 1; s = 'sloppy'; } catch (e) { s = e.name; }\n"
+       u"Documents.NewActiveDocument().Caret.Text = s;",
+       u"ReferenceError"},
+  };
+  for (const auto& c : cases) {
+    RunCommand(c.code);
+    EXPECT_TRUE(FDialogs.Asked().empty()) << QString::fromStdU16String(Asked(0)).toStdString();
+    EXPECT_EQ(Tabs().ActiveEditor()->GetText(), c.text) << QString::fromStdU16String(c.code).toStdString();
+  }
+  // A text that is no function body fails with its own error, on its own line.
+  const std::u16string unclosed = u"var a = 1;\nfunction f() {\n  a++;\n";
+  QJSEngine bare;
+  const int line = bare.evaluate(QString::fromStdU16String(unclosed)).property(QStringLiteral("lineNumber")).toInt();
+  RunCommand(unclosed);
+  ASSERT_EQ(FDialogs.Asked().size(), 1u);
+  EXPECT_NE(Asked(0).find(scriptmsg::kErrorIntro + QString::number(line).toStdU16String() + scriptmsg::kErrorCode),
+            std::u16string::npos)
+      << QString::fromStdU16String(Asked(0)).toStdString() << " line " << line;
+}
+
 TEST_F(HostTest, EngineByExtension) {
   const struct {
     const char16_t* path;
