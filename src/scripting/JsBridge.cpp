@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "scripting/CaseMap.h"
 #include "scripting/Messages.h"
 
 namespace qarvin {
@@ -109,27 +110,40 @@ const char* const kBootstrap = R"JS(
     }
     return f;
   }
-  function indexed(h, id) {
+  // A left-out argument, told apart from every value a script can pass.
+  const NONE = Symbol('none');
+  function indexed(h, id, count) {
     const key = -(h * 65536 + id) - 1;
     let f = made.get(key);
     if (f === undefined) {
-      f = bare((...a) => {
-        if (a.length !== 1) return call(h, id, METHOD_OR_GET, a);
-        // The run's hit, inline: a loop's every read comes here.
-        const i = a[0];
-        if (h === runOf && id === runMember && typeof i === 'number') {
-          const k = i - runBase;
-          if (k >= 0 && k < runCount && (k | 0) === k) { runLast = i; return runValues[k]; }
-        }
-        return read(h, id, i);
-      }, {
+      const traps = {
         get(t, k) {
           if (typeof k === 'symbol') return undefined;
           runOf = -1;
           return dec(call1(h, id, GET, k));
         },
         set(t, k, v) { runOf = -1; call2(h, id, PUT, k, one(v)); return true; }
-      });
+      };
+      if (count === 1) {
+        // Named parameters, not a rest parameter: the array a rest parameter makes on every call costs
+        // more than all the rest of a loop's read. As everywhere in the language, an undefined argument
+        // counts as left out (c.LineString(undefined) is c.LineString()), so a trailing undefined does
+        // not make the call too long either.
+        f = bare(function (i = NONE, j = NONE) {
+          if (j === NONE) {
+            // The run's hit, inline: a loop's every read comes here.
+            if (h === runOf && id === runMember && typeof i === 'number') {
+              const k = i - runBase;
+              if (k >= 0 && k < runCount && (k | 0) === k) { runLast = i; return runValues[k]; }
+            }
+            return i === NONE ? call(h, id, METHOD_OR_GET, []) : read(h, id, i);
+          }
+          // Two arguments or more: too many for a single index, whatever follows.
+          return call(h, id, METHOD_OR_GET, [i === NONE ? undefined : i, j]);
+        }, traps);
+      } else {
+        f = bare((...a) => call(h, id, METHOD_OR_GET, a), traps);
+      }
       made.set(key, f);
     }
     return f;
@@ -141,7 +155,7 @@ const char* const kBootstrap = R"JS(
     const id = m[0];
     let get;
     if (m[1] === 0) { const f = method(h, id); get = () => f; }
-    else if (m[2] > 0) { const f = indexed(h, id); get = () => f; }
+    else if (m[2] > 0) { const f = indexed(h, id, m[2]); get = () => f; }
     else get = () => { runOf = -1; return dec(call0(h, id, GET)); };
     Object.defineProperty(o, name, { get, set(v) { runOf = -1; call1(h, id, PUT, one(v)); }, configurable: true });
     return get();
@@ -208,6 +222,16 @@ const char* const kBootstrap = R"JS(
     const r = [1, enc(f.apply(o, args.map(dec)))];
     runOf = -1;
     return r;
+  }
+  // The engine converts case a character at a time through the full Unicode tables, which is most of
+  // the time a macro spends upper-casing a document; a long text goes to the program's table-driven
+  // copy of the very same conversion. Everything else, and every other kind of 'this', keeps the
+  // engine's own function.
+  const caseOf = b.CaseOf;
+  for (const [name, upper] of [['toUpperCase', true], ['toLowerCase', false]]) {
+    const own = String.prototype[name];
+    const f = { [name]() { return typeof this === 'string' && this.length >= 4096 ? caseOf(this, upper) : own.call(this); } }[name];
+    Object.defineProperty(String.prototype, name, { value: f, writable: true, enumerable: false, configurable: true });
   }
   return [wrap, addGlobal, invoke, enc];
 })
@@ -474,6 +498,8 @@ QVariant TJsBridge::ReadAhead(int handle, int memberId, int from, int count) {
   if (values.isEmpty()) return QVariant::fromValue(nullptr);
   return values;
 }
+
+QString TJsBridge::CaseOf(const QString& text, bool upper) { return ConvertCase(text, upper); }
 
 QVariant TJsBridge::Resolve(int iface, const QString& name) {
   if (iface < 0) return QString::fromStdU16String(scriptmsg::kMemberNotFound);  // the not-found text

@@ -54,6 +54,8 @@ class TJsBridge : public QObject {
   // [member id, kind, index argument count] of a name on an interface, or null; "" names the
   // default member.
   Q_INVOKABLE QVariant Resolve(int iface, const QString& name);
+  // String.prototype.toUpperCase (Upper) or toLowerCase of a long text: the engine's own result.
+  Q_INVOKABLE QString CaseOf(const QString& text, bool upper);
 
  private:
   TVariant FromVariant(const QVariant& v);

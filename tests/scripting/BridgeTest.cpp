@@ -137,8 +137,10 @@ TEST_F(BridgeTest, WrongCallsRaiseTheirMessages) {
   // Only the member's own error is marked as one: it ends the run at the command that started it.
   EXPECT_TRUE(Run("try { l.Items(5) } catch (e) { e.qarvinMemberError }").toBool());
   EXPECT_FALSE(Run("try { l.Add() } catch (e) { e.qarvinMemberError === true }").toBool());
-  // Undefined counts as empty: Items(undefined) reads item 0.
-  EXPECT_EQ(Run("l.Items(undefined)").toString(), QStringLiteral("a"));
+  // An undefined index counts as left out, as a default parameter takes it: Items(undefined) is Items(),
+  // and a trailing undefined does not make a call too long.
+  EXPECT_EQ(Error("l.Items(undefined)"), QString::fromStdU16String(scriptmsg::kBadParamCount));
+  EXPECT_EQ(Run("l.Items(0, undefined)").toString(), QStringLiteral("a"));
 }
 
 TEST_F(BridgeTest, ScriptObjectsHandedToTheProgramAnswerByName) {
@@ -207,11 +209,15 @@ TEST_F(BridgeTest, ReadsInOrderComeInRunsThatNoOtherCallOutlives) {
       {"for (var i = 0; i <= 1000; ++i) l.Items(i);", u"\"StringList\" インデックスの範囲を超えました。"},
       {"for (var i = 0; i < 100; ++i) l.Items(i); l.Items()", scriptmsg::kBadParamCount},
       {"for (var i = 0; i < 100; ++i) l.Items(i); l.Items(100, 1)", scriptmsg::kBadParamCount},
-      {"for (var i = 0; i < 100; ++i) l.Items(i); l.Items(100, undefined)", scriptmsg::kBadParamCount},
+      {"for (var i = 0; i < 100; ++i) l.Items(i); l.Items(100, 1, 2)", scriptmsg::kBadParamCount},
+      {"for (var i = 0; i < 100; ++i) l.Items(i); l.Items(undefined, 1)", scriptmsg::kBadParamCount},
+      {"for (var i = 0; i < 100; ++i) l.Items(i); l.Items(undefined)", scriptmsg::kBadParamCount},
       {"for (var i = 0; i < 100; ++i) l.Items(i); l.Items('one')", scriptmsg::kTypeMismatch},
       {"for (var i = 0; i < 100; ++i) l.Items(i); l.Items(-1)", u"\"StringList\" インデックスの範囲を超えました。"},
   };
   for (const auto& c : errors) EXPECT_EQ(Error(c.code), QString::fromStdU16String(c.message)) << c.code;
+  EXPECT_EQ(Run("for (var i = 0; i < 100; ++i) l.Items(i); [l.Items(100, undefined), l.Items(0, undefined)].join()").toString(),
+            QStringLiteral("v100,v0"));
   // Indexes that are no whole numbers convert as a single read converts them.
   EXPECT_EQ(Run("for (var i = 0; i < 100; ++i) l.Items(i); [l.Items(100.5), l.Items(101.5), l.Items('102')].join()").toString(),
             QStringLiteral("v100,v102,v102"));
@@ -233,3 +239,19 @@ TEST_F(BridgeTest, ReadsInsideACallBackAreSingle) {
   EXPECT_EQ(result, TVariant(u"v49"));
   EXPECT_EQ(FApp->Child->Runs, 0);
 }
+
+// Long texts change case through the program's table; the result, and the functions as a script sees
+// them, stay the engine's own.
+TEST_F(BridgeTest, CaseOfLongTextsIsTheEngines) {
+  const QString text = QString::fromUtf16(u"abc ßﬃ 日本語 Σσ İı \U0001D41A\xD801 ").repeated(2000) + QChar(0xD800);
+  FEngine.globalObject().setProperty(QStringLiteral("text"), text);
+  EXPECT_EQ(Run("text.toUpperCase()").toString(), text.toUpper());
+  EXPECT_EQ(Run("text.toLowerCase()").toString(), text.toLower());
+  EXPECT_EQ(Run("text.slice(0, 40).toUpperCase()").toString(), text.left(40).toUpper());
+  EXPECT_EQ(Run("new String(text).toUpperCase() === text.toUpperCase()").toBool(), true);
+  EXPECT_EQ(Run("String.prototype.toUpperCase.call(12.5)").toString(), QStringLiteral("12.5"));
+  EXPECT_TRUE(Run("String.prototype.toLowerCase.call(null)").isError());
+  EXPECT_EQ(Run("var f = String.prototype.toUpperCase; [f.name, f.length, Object.keys(String.prototype).length].join()").toString(),
+            QStringLiteral("toUpperCase,0,0"));
+}
+

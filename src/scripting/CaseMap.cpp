@@ -1,0 +1,111 @@
+#include "scripting/CaseMap.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+namespace qarvin {
+
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+QString Converted(const QString& s, bool upper) { return upper ? s.toUpper() : s.toLower(); }
+
+// Per BMP unit: the one unit it becomes, or kLong when QString makes it longer (ß to SS); surrogates
+// are never looked up here.
+struct TCaseTable {
+  static constexpr uint32_t kLong = 0x10000;
+  uint32_t To[0x10000];
+  explicit TCaseTable(bool upper) {
+    for (uint32_t c = 0; c < 0x10000; ++c) {
+      if (c >= 0xD800 && c <= 0xDFFF) {
+        To[c] = c;
+        continue;
+      }
+      const QString one{QChar(char16_t(c))};
+      const QString to = Converted(one, upper);
+      To[c] = to.size() == 1 ? to.at(0).unicode() : kLong;
+    }
+  }
+};
+
+const TCaseTable& Table(bool upper) {
+  // Built on first use and never changed: a function of the Unicode tables of the Qt in use.
+  if (upper) {
+    static const std::unique_ptr<TCaseTable> up(new TCaseTable(true));
+    return *up;
+  }
+  static const std::unique_ptr<TCaseTable> low(new TCaseTable(false));
+  return *low;
+}
+
+}  // namespace
+
+QString ConvertCase(const QString& text, bool upper) {
+  const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+  const qsizetype n = text.size();
+  // High surrogates at the very end are left out of the conversion, as QString leaves them.
+  qsizetype e = n;
+  while (e > 0 && IsHigh(p[e - 1])) --e;
+  const TCaseTable& table = Table(upper);
+
+  // The first character that changes; a lone surrogate reads as U+FFFD, which never does.
+  qsizetype i = 0;
+  while (i < e) {
+    const char16_t c = p[i];
+    if (IsHigh(c) && i + 1 < e && IsLow(p[i + 1])) {
+      const QString pair(reinterpret_cast<const QChar*>(p + i), 2);
+      if (Converted(pair, upper) != pair) break;
+      i += 2;
+    } else if (IsHigh(c) || IsLow(c)) {
+      ++i;
+    } else if (table.To[c] != c) {
+      break;
+    } else {
+      ++i;
+    }
+  }
+  if (i >= e) return text;
+
+  // Room for what is left is kept at all times (out.size() >= w + n - i): most characters write one
+  // unit for each they read, and a longer one makes its own room.
+  QString out;
+  out.resize(n);
+  char16_t* o = reinterpret_cast<char16_t*>(out.data());
+  std::copy(p, p + i, o);
+  qsizetype w = i;
+  const auto put = [&](const QString& s, qsizetype read) {
+    const qsizetype need = w + s.size() + (n - i - read);
+    if (need > out.size()) {
+      out.resize(need + need / 8);
+      o = reinterpret_cast<char16_t*>(out.data());
+    }
+    const char16_t* from = reinterpret_cast<const char16_t*>(s.utf16());
+    std::copy(from, from + s.size(), o + w);
+    w += s.size();
+    i += read;
+  };
+  while (i < e) {
+    const char16_t c = p[i];
+    if (IsHigh(c) && i + 1 < e && IsLow(p[i + 1])) {
+      put(Converted(QString(reinterpret_cast<const QChar*>(p + i), 2), upper), 2);
+    } else if (IsHigh(c) || IsLow(c)) {
+      o[w++] = kReplacement;
+      ++i;
+    } else if (const uint32_t to = table.To[c]; to != TCaseTable::kLong) {
+      o[w++] = char16_t(to);
+      ++i;
+    } else {
+      put(Converted(QString(QChar(c)), upper), 1);
+    }
+  }
+  std::copy(p + e, p + n, o + w);  // the high surrogates left out at the end
+  out.resize(w + (n - e));
+  return out;
+}
+
+}  // namespace qarvin
