@@ -1,5 +1,9 @@
 #include "scripting/CaseMap.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -89,7 +93,26 @@ QString ConvertCase(const QString& text, bool upper) {
     w += s.size();
     i += read;
   };
+  // Eight units at a time while they are all ASCII, which changes by arithmetic.
+#ifdef __SSE2__
+  const __m128i high = _mm_set1_epi16(short(0xFF80)), zero = _mm_setzero_si128();
+  const __m128i below = _mm_set1_epi16(short(upper ? u'a' - 1 : u'A' - 1));
+  const __m128i above = _mm_set1_epi16(short(upper ? u'z' + 1 : u'Z' + 1));
+  const __m128i step = _mm_set1_epi16(32);
+#endif
   while (i < e) {
+#ifdef __SSE2__
+    while (i + 8 <= e) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) != 0xFFFF) break;
+      const __m128i in = _mm_and_si128(_mm_cmpgt_epi16(v, below), _mm_cmplt_epi16(v, above));
+      const __m128i d = _mm_and_si128(in, step);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + w), upper ? _mm_sub_epi16(v, d) : _mm_add_epi16(v, d));
+      i += 8;
+      w += 8;
+    }
+    if (i >= e) break;
+#endif
     const char16_t c = p[i];
     if (IsHigh(c) && i + 1 < e && IsLow(p[i + 1])) {
       put(Converted(QString(reinterpret_cast<const QChar*>(p + i), 2), upper), 2);
