@@ -86,11 +86,16 @@ TEST(CaseMapTest, RandomTextsOfEveryKindOfCharacter) {
   const char16_t pool[] = {u'a', u'Z', u' ', u'\n', u'0', 0x00DF, 0x00E9, 0x00C9, 0x0149, 0x01F0, 0x0130, 0x0131, 0x03A3,
                            0x03C2, 0x0390, 0x1E9E, 0xFB00, 0xFB03, 0x0587, 0x65E5, 0x672C, 0xFF41, 0xFF21, 0x2160,
                            0x24D0, 0xD801, 0xDC00, 0xDC28, 0xD83D, 0xDE00, 0xD800, 0xDFFF};
+  // Mostly ASCII too, so that long runs of it (converted eight at a time) meet every other kind at
+  // every offset; the letters' neighbours in the code table are in.
+  const char16_t ascii[] = {u'@', u'A', u'M', u'Z', u'[', u'`', u'a', u'm', u'z', u'{', u' ', u'~', 0x7F, 0x80, 0xFF};
   std::mt19937 rng(20261218);
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 6000; ++round) {
     QString text;
     const int length = int(rng() % 300);
-    for (int i = 0; i < length; ++i) text.append(QChar(pool[rng() % std::size(pool)]));
+    const unsigned asciiShare = round % 2 ? 95 : 0;  // percent
+    for (int i = 0; i < length; ++i)
+      text.append(QChar(rng() % 100 < asciiShare ? ascii[rng() % std::size(ascii)] : pool[rng() % std::size(pool)]));
     ExpectBoth(text);
     if (HasFailure()) return;
   }
