@@ -11,4 +11,7 @@ namespace qarvin {
 // or the read that fills it. The request is a hint; without huge pages the string is the same.
 std::u16string ReserveFreshText(size_t Units);
 
+// The same hint for Bytes of memory at Data that nothing has touched yet (a large QString just sized).
+void AdviseFreshMemory(void* Data, size_t Bytes);
+
 }  // namespace qarvin

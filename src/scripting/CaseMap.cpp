@@ -1,5 +1,7 @@
 #include "scripting/CaseMap.h"
 
+#include "platform/FreshText.h"
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -79,6 +81,7 @@ QString ConvertCase(const QString& text, bool upper) {
   // unit for each they read, and a longer one makes its own room.
   QString out;
   out.resize(n);
+  AdviseFreshMemory(out.data(), size_t(n) * sizeof(char16_t));
   char16_t* o = reinterpret_cast<char16_t*>(out.data());
   std::copy(p, p + i, o);
   qsizetype w = i;

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "platform/FreshText.h"
 #include "scripting/CaseMap.h"
 #include "scripting/Messages.h"
 
@@ -424,6 +425,7 @@ QVariant TJsBridge::Call0(int handle, int memberId, int kind) {
       TCallScope scope(FCallDepth);
       text->Get([&value](size_t length) {
         value.resize(qsizetype(length));
+        AdviseFreshMemory(value.data(), length * sizeof(char16_t));
         return reinterpret_cast<char16_t*>(value.data());
       });
     } catch (const TScriptError& e) {
