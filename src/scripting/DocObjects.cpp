@@ -265,6 +265,7 @@ TQCaret::TQCaret(TScriptHost& host, TWideEditor* view) : TQViewObject(Info(host,
   Property("CanUndo", [this](const TArgs&) { return TVariant(View().CanUndo()); });
   Property("CanRedo", [this](const TArgs&) { return TVariant(View().CanRedo()); });
   Property("LineCount", [model](const TArgs&) { return TVariant(model().LineCount()); });
+  KeepsRuns("LineCount");
   Property("RowCount", [model](const TArgs&) { return TVariant(model().RowCount()); });
   Property("LineString", [model, lineIndex, lineRange](const TArgs& a) {
     auto [start, len] = lineRange(lineIndex(a.Int(0)));

@@ -21,7 +21,8 @@ const char* const kBootstrap = R"JS(
   const HANDLE = Symbol('handle');
   // The bridge's entry points, taken once: every read of a method off the bridge object makes a new
   // function object.
-  const call0 = b.Call0, call1 = b.Call1, call2 = b.Call2, callN = b.Call, resolve = b.Resolve, readAhead = b.ReadAhead;
+  const call0 = b.Call0, call1 = b.Call1, call2 = b.Call2, callN = b.Call, resolve = b.Resolve, readAhead = b.ReadAhead,
+        keepsRuns = b.KeepsRuns;
   const objects = new Map();
   const names = [];
   const held = [], heldIndex = new Map();
@@ -157,6 +158,7 @@ const char* const kBootstrap = R"JS(
     let get;
     if (m[1] === 0) { const f = method(h, id); get = () => f; }
     else if (m[2] > 0) { const f = indexed(h, id, m[2]); get = () => f; }
+    else if (keepsRuns(h, id)) get = () => dec(call0(h, id, GET));  // a loop's bound, read on every pass
     else get = () => { runOf = -1; return dec(call0(h, id, GET)); };
     Object.defineProperty(o, name, { get, set(v) { runOf = -1; call1(h, id, PUT, one(v)); }, configurable: true });
     return get();
@@ -480,6 +482,10 @@ QVariant TJsBridge::Dispatch(int handle, int memberId, int kind, std::vector<TVa
     return {};
   }
   return ToVariant(result);
+}
+
+bool TJsBridge::KeepsRuns(int handle, int memberId) {
+  return handle >= 0 && handle < int(FObjects.size()) && FObjects[size_t(handle)]->KeepsRunsOf(memberId);
 }
 
 QVariant TJsBridge::ReadAhead(int handle, int memberId, int from, int count) {

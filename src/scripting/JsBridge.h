@@ -51,6 +51,8 @@ class TJsBridge : public QObject {
   // texts, from the member's run reader; null when it has none, when none can be read, or while a call
   // is in progress.
   Q_INVOKABLE QVariant ReadAhead(int handle, int memberId, int from, int count);
+  // Whether reading the property MemberId of the object leaves the script's runs valid.
+  Q_INVOKABLE bool KeepsRuns(int handle, int memberId);
   // [member id, kind, index argument count] of a name on an interface, or null; "" names the
   // default member.
   Q_INVOKABLE QVariant Resolve(int iface, const QString& name);

@@ -42,6 +42,13 @@ const TScriptObject::TRunReader* TScriptObject::RunReaderOf(int memberId) const 
   return &FEntries[size_t(index)].Ahead;
 }
 
+void TScriptObject::KeepsRuns(const char* name) { FEntries[size_t(Index(name))].KeepsRuns = true; }
+
+bool TScriptObject::KeepsRunsOf(int memberId) const {
+  const int index = FInfo ? FInfo->IndexOfId(memberId) : -1;
+  return index >= 0 && !FEntries[size_t(index)].Refused && FEntries[size_t(index)].KeepsRuns;
+}
+
 void TScriptObject::TextAccess(const char* name, TTextGet get, TTextPut put) {
   FEntries[size_t(Index(name))].Text = std::make_shared<TTextAccess>(TTextAccess{std::move(get), std::move(put)});
 }

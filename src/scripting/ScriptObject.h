@@ -81,6 +81,8 @@ class TScriptObject : public std::enable_shared_from_this<TScriptObject> {
 
   // The run reader of a member, or null.
   const TRunReader* RunReaderOf(int memberId) const;
+  // Whether reading the property MemberId leaves every run of values the script holds valid.
+  bool KeepsRunsOf(int memberId) const;
 
   // The direct text access for a call of this kind and argument count, when Invoke would hand that
   // call to the property's getter or putter; null for every other call, which Invoke answers.
@@ -95,6 +97,9 @@ class TScriptObject : public std::enable_shared_from_this<TScriptObject> {
   void Property(const char* name, THandler get, THandler put = {});
   // Reads of the indexed property Name in runs; the property's own getter stays what a single read does.
   void RunReader(const char* name, TRunReader reader);
+  // A property whose read changes nothing and runs no event loop (a count): reading it between the
+  // reads of a loop (i < c.LineCount) keeps the loop's run, which any other call throws away.
+  void KeepsRuns(const char* name);
   // Reads and writes of the text property Name without copies; its handlers stay what other calls use.
   void TextAccess(const char* name, TTextGet get, TTextPut put);
   // A member the tables list but the object does not serve: every call answers member-not-found.
@@ -108,6 +113,7 @@ class TScriptObject : public std::enable_shared_from_this<TScriptObject> {
     std::shared_ptr<TTextAccess> Text;
     int MinArgs = -1;
     bool Refused = false;
+    bool KeepsRuns = false;
   };
   int Index(const char* name) const;
   const TInterfaceInfo* FInfo = nullptr;

@@ -36,6 +36,7 @@ class TList : public TScriptObject {
       Sorted = a.Bool(0);
       return TVariant();
     });
+    KeepsRuns("Sorted");
   }
   std::vector<std::u16string> Items;
   bool Sorted = false;
@@ -221,6 +222,28 @@ TEST_F(BridgeTest, ReadsInOrderComeInRunsThatNoOtherCallOutlives) {
   // Indexes that are no whole numbers convert as a single read converts them.
   EXPECT_EQ(Run("for (var i = 0; i < 100; ++i) l.Items(i); [l.Items(100.5), l.Items(101.5), l.Items('102')].join()").toString(),
             QStringLiteral("v100,v102,v102"));
+}
+
+// A loop that reads a count on every pass keeps its runs only when that read is declared to change
+// nothing; writing the same property still throws the run away.
+TEST_F(BridgeTest, ReadsThatChangeNothingKeepTheRun) {
+  Run("var l = App.NewObject('StringList');");
+  std::vector<std::u16string>& items = FApp->Child->Items;
+  items.assign(1000, u"v");
+  const struct {
+    const char* code;
+    bool inRuns;
+  } cases[] = {
+      {"var s = 0; for (var i = 0; i < 1000 && !l.Sorted; ++i) s += l.Items(i).length; s", true},
+      {"var s = 0; for (var i = 0; i < l.Count; ++i) s += l.Items(i).length; s", false},
+      {"var s = 0; for (var i = 0; i < 1000; ++i) { l.Sorted = false; s += l.Items(i).length; } s", false},
+  };
+  for (const auto& c : cases) {
+    FApp->Child->SingleReads = FApp->Child->Runs = 0;
+    EXPECT_EQ(Run(c.code).toInt(), 1000) << c.code;
+    if (c.inRuns) EXPECT_LT(FApp->Child->SingleReads + FApp->Child->Runs, 20) << c.code;
+    else EXPECT_GE(FApp->Child->SingleReads, 999) << c.code;
+  }
 }
 
 // A run read while a call of the script is in progress (a handler the program calls back) could go

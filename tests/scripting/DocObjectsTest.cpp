@@ -105,20 +105,24 @@ TEST_F(DocObjectsTest, ReadingLinesInOrderSeesEveryEdit) {
       {"c.SelStart = 0; c.SelLength = 0; c.SelText = 'new\\n'", "l149", false},
       {"App.DoEvents()", "P", true},
   };
-  for (const auto& c : cases) {
-    TWideEditor* e = Doc(text);
-    if (c.fromProgram) {
-      QTimer::singleShot(0, &Form(), [e] {
-        TBaseStrings& m = e->Strings();
-        m.ReplaceRange(u"P", m.RowOffset(m.LineToRow(150)), 4);
-      });
+  // The loop's bound read once, and read on every pass (a read that keeps the run).
+  for (const char* bound : {"n", "c.LineCount"}) {
+    for (const auto& c : cases) {
+      TWideEditor* e = Doc(text);
+      if (c.fromProgram) {
+        QTimer::singleShot(0, &Form(), [e] {
+          TBaseStrings& m = e->Strings();
+          m.ReplaceRange(u"P", m.RowOffset(m.LineToRow(150)), 4);
+        });
+      }
+      const std::string code = std::string("var n = c.LineCount, out = [];\n"
+                                           "for (var i = 0; i < ") + bound + "; i++) { if (i === 100) { " +
+                               c.edit + "; } out.push(c.LineString(i)); }\n"
+                               "var now = c.Text.split('\\n');\n"
+                               "[out[150], out.length === (" + bound + " === n ? n : now.length),"
+                               " out.slice(100).every(function (x, j) { return x === now[j + 100]; })].join()";
+      EXPECT_EQ(Eval(code), std::string(c.line150) + ",true,true") << c.edit << " / " << bound;
     }
-    const std::string code = std::string("var n = c.LineCount, out = [];\n"
-                                         "for (var i = 0; i < n; i++) { if (i === 100) { ") +
-                             c.edit + "; } out.push(c.LineString(i)); }\n"
-                             "var now = c.Text.split('\\n');\n"
-                             "[out[150], out.slice(100).every(function (x, j) { return x === now[j + 100]; })].join()";
-    EXPECT_EQ(Eval(code), std::string(c.line150) + ",true") << c.edit;
   }
 }
 
