@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: headless batch runs of the real program. The README's example converts Shift-JIS files
 # to UTF-8 with LF with no display at all; Ctrl+C (SIGINT) ends a running script with status 3; a
-# loop over every line sees an edit made half-way and saves what it read; a batch run beside an open
+# loop over every line sees an edit made half-way and saves what it read; a long text upper-cased keeps
+# the engine's own case rules; a batch run beside an open
 # editor neither shows a window nor hands its files to the editor. The
 # screenshot in the build folder shows the editor untouched after that run.
 set -euo pipefail
@@ -88,6 +89,23 @@ kill -INT "$batch_pid"
 status=0
 wait "$batch_pid" || status=$?
 [ "$status" -eq 3 ] || { cat "$work/b4-endless.err" >&2; fail "Ctrl+C ended the line loop with status $status, not 3"; }
+
+# The whole-text route on a text long enough for the program's own case conversion, with characters
+# that grow in upper case (ß, ﬃ) and others that it leaves alone; a loop bounded by c.LineCount, read on
+# every pass, counts every unit first.
+mkdir -p "$work/b5"
+awk 'BEGIN { for (i = 0; i < 300; i++) printf "stra\xc3\x9fe \xef\xac\x83 caf\xc3\xa9 \xcf\x83 \xef\xbd\x81 \xe6\x97\xa5\xe6\x9c\xac %05d\n", i }' >"$work/b5/mixed.txt"
+awk 'BEGIN { for (i = 0; i < 300; i++) printf "STRASSE FFI CAF\xc3\x89 \xce\xa3 \xef\xbc\xa1 \xe6\x97\xa5\xe6\x9c\xac %05d\n", i }' >"$work/expect-mixed"
+cat >"$work/b5/upper.js" <<'JS'
+var d = Documents.NewDocument(0), c = d.Caret, total = 0;
+for (var i = 0; i < c.LineCount; i++) total += c.LineString(i).length;
+c.Text = c.Text.toUpperCase();
+if (!d.Save()) throw new Error('not saved');
+console.log('units ' + total);
+JS
+out=$(cd "$work/b5" && env -u DISPLAY "$program" --batch upper.js mixed.txt 2>"$work/b5.err") || fail "the whole-text route: $(cat "$work/b5.err")"
+[ "$out" = "units 7800" ] || fail "the LineCount loop counted: $out"
+expect_bytes "$work/b5/mixed.txt" "$work/expect-mixed"
 
 # Beside a running editor (display present): no window, no hand-over, no lock taken from it.
 mkdir -p "$work/b3"
