@@ -387,74 +387,77 @@ bool LoadTextFile(const std::string& path, TLoadRec& rec, std::size_t limit,
 
 namespace {
 
-// A text given as runs, walked in pieces of about a megabyte with its line ends converted on the way.
-// A piece never ends between the two halves of a surrogate pair or between CR and LF, so each piece
-// converts and encodes on its own exactly as the whole text would.
+// A text given as runs, cut into pieces of about PieceLength units, each a view of the runs themselves.
+// A piece never ends between CR and LF or between the two halves of a surrogate pair, so each piece
+// converts, checks and encodes on its own exactly as the whole text would; where such a couple
+// straddles two runs, the couple is a piece of its own.
 class TTextPieces {
  public:
   static constexpr std::size_t PieceLength = 1 << 20;
 
-  // RetCode: the line ends to write (RetCodeCrLf, RetCodeCr, RetCodeLf), or -1 to keep them.
-  TTextPieces(const std::vector<std::u16string_view>& spans, int retCode) : FSpans(spans), FRetCode(retCode) {}
+  explicit TTextPieces(const std::vector<std::u16string_view>& spans) : FSpans(spans) {}
 
-  bool Next(std::u16string& piece) {
-    FRaw.clear();
-    while (FSpan < FSpans.size()) {
-      const std::u16string_view s = FSpans[FSpan];
-      const std::size_t room = PieceLength - std::min(PieceLength, FRaw.size());
-      const std::size_t n = std::min(room, s.size() - FOffset);
-      FRaw.append(s.substr(FOffset, n));
-      FOffset += n;
-      if (FOffset == s.size()) {
-        ++FSpan;
-        FOffset = 0;
+  bool Next(std::u16string_view& piece) {
+    while (FSpan < FSpans.size() && FOffset == FSpans[FSpan].size()) {
+      ++FSpan;
+      FOffset = 0;
+    }
+    if (FSpan == FSpans.size()) return false;
+    const std::u16string_view s = FSpans[FSpan];
+    std::size_t end = std::min(s.size(), FOffset + PieceLength);
+    if (end < s.size()) {
+      if (Couple(s[end - 1], s[end])) ++end;
+    } else {
+      std::size_t next = FSpan + 1;
+      while (next < FSpans.size() && FSpans[next].empty()) ++next;
+      if (next < FSpans.size() && Couple(s[end - 1], FSpans[next][0])) {
+        if (end - FOffset == 1) {
+          FCouple[0] = s[end - 1];
+          FCouple[1] = FSpans[next][0];
+          piece = std::u16string_view(FCouple, 2);
+          FSpan = next;
+          FOffset = 1;
+          return true;
+        }
+        --end;  // the last unit goes with the next run's first
       }
-      if (FRaw.size() < PieceLength) continue;
-      // Full: take one more unit when the last one needs its partner.
-      const char16_t last = FRaw.back();
-      if (!(last == u'\r' || (last >= 0xD800 && last <= 0xDBFF))) break;
-      if (!TakeOne()) break;
     }
-    if (FRaw.empty()) return false;
-    if (FRetCode < 0) {
-      piece.swap(FRaw);
-      return true;
-    }
-    piece.clear();
-    const std::u16string_view raw = FRaw;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-      const char16_t c = raw[i];
-      if (c != u'\r' && c != u'\n') {
-        // Runs without a line end go across in one append.
-        std::size_t j = i;
-        while (j < raw.size() && raw[j] != u'\r' && raw[j] != u'\n') ++j;
-        piece.append(raw.substr(i, j - i));
-        i = j - 1;
-        continue;
-      }
-      if (c == u'\r' && i + 1 < raw.size() && raw[i + 1] == u'\n') ++i;
-      if (FRetCode == RetCodeCrLf) piece += u"\r\n";
-      else piece.push_back(FRetCode == RetCodeCr ? u'\r' : u'\n');
-    }
+    piece = s.substr(FOffset, end - FOffset);
+    FOffset = end;
     return true;
   }
 
  private:
-  bool TakeOne() {
-    while (FSpan < FSpans.size() && FOffset >= FSpans[FSpan].size()) {
-      ++FSpan;
-      FOffset = 0;
-    }
-    if (FSpan >= FSpans.size()) return false;
-    FRaw.push_back(FSpans[FSpan][FOffset++]);
-    return true;
+  static bool Couple(char16_t a, char16_t b) {
+    return (a == u'\r' && b == u'\n') || (a >= 0xD800 && a <= 0xDBFF && b >= 0xDC00 && b <= 0xDFFF);
   }
 
   const std::vector<std::u16string_view>& FSpans;
-  const int FRetCode;
   std::size_t FSpan = 0, FOffset = 0;
-  std::u16string FRaw;
+  char16_t FCouple[2] = {};
 };
+
+// The piece with every line end (CR LF, CR alone, LF alone) written as RetCode's, in Buffer, which
+// keeps its size from piece to piece.
+std::u16string_view ConvertPieceRetCode(std::u16string_view piece, int retCode, std::u16string& buffer) {
+  const std::size_t need = retCode == RetCodeCrLf ? 2 * piece.size() : piece.size();
+  if (buffer.size() < need) buffer.resize(need);
+  char16_t* const out = buffer.data();
+  char16_t* w = out;
+  const char16_t* p = piece.data();
+  const char16_t* const end = p + piece.size();
+  while (p < end) {
+    const char16_t c = *p++;
+    if (c != u'\r' && c != u'\n') {
+      *w++ = c;
+      continue;
+    }
+    if (c == u'\r' && p < end && *p == u'\n') ++p;
+    if (retCode == RetCodeCrLf) *w++ = u'\r';
+    *w++ = retCode == RetCodeCr ? u'\r' : u'\n';
+  }
+  return {out, static_cast<std::size_t>(w - out)};
+}
 
 // The first line end of the runs, as DetectRetCode finds it in one string.
 int DetectRetCode(const std::vector<std::u16string_view>& spans) {
@@ -477,17 +480,26 @@ bool EncodesInPieces(int codePage) {
   }
 }
 
-std::string EncodePiece(std::u16string_view piece, int codePage, bool first) {
+// The piece's bytes, the mark first when First is set. UTF-8 is written straight into Buffer, which
+// keeps its size from piece to piece.
+std::string_view EncodePiece(std::u16string_view piece, int codePage, bool first, std::string& buffer) {
   switch (codePage) {
-    case 51932: return EncodeEucJp(piece);
-    case 1200: return EncodeUtf16(piece, false, first);
-    case 1201: return EncodeUtf16(piece, true, first);
-    case 12000: return EncodeUtf32(piece, false, first);
-    case 12001: return EncodeUtf32(piece, true, first);
-    case 65001: return EncodeUtf8(piece);
-    case 65002: return first ? "\xEF\xBB\xBF" + EncodeUtf8(piece) : EncodeUtf8(piece);
-    default: return EncodeShiftJis(piece);
+    case 65001:
+    case 65002: {
+      const std::size_t mark = codePage == 65002 && first ? 3 : 0;
+      const std::size_t need = mark + 3 * piece.size();
+      if (buffer.size() < need) buffer.resize(need);
+      std::memcpy(buffer.data(), "\xEF\xBB\xBF", mark);
+      return {buffer.data(), mark + EncodeUtf8To(piece, buffer.data() + mark)};
+    }
+    case 51932: buffer = EncodeEucJp(piece); break;
+    case 1200: buffer = EncodeUtf16(piece, false, first); break;
+    case 1201: buffer = EncodeUtf16(piece, true, first); break;
+    case 12000: buffer = EncodeUtf32(piece, false, first); break;
+    case 12001: buffer = EncodeUtf32(piece, true, first); break;
+    default: buffer = EncodeShiftJis(piece); break;
   }
+  return buffer;
 }
 
 }  // namespace
@@ -523,20 +535,20 @@ bool SaveTextFile(const std::string& path, TSaveRec& rec) {
     for (std::u16string_view s : spans) total += s.size();
     const int retCode = total > 0 && rec.RetCode >= 0 && rec.RetCode <= 2 && DetectRetCode(spans) != rec.RetCode ? rec.RetCode : -1;
     bool encodable = true;
-    std::u16string piece;
-    for (TTextPieces pieces(spans, -1); encodable && pieces.Next(piece);) encodable = CanEncode(piece, codePage);
+    std::u16string_view piece;
+    for (TTextPieces pieces(spans); encodable && pieces.Next(piece);) encodable = CanEncode(piece, codePage);
     if (!encodable && !AskSaveQuestion(path, codePage)) {
       rec.Cancelled = true;
       return false;
     }
     written = WriteFileAtomically(path, TByteSource([&spans, retCode, codePage](const TByteSink& sink) {
-      TTextPieces pieces(spans, retCode);
-      std::u16string text;
-      bool first = true;
-      while (pieces.Next(text) || first) {
-        if (!sink(EncodePiece(text, codePage, first))) return false;
-        first = false;
-        text.clear();
+      TTextPieces pieces(spans);
+      std::u16string lines;
+      std::string bytes;
+      std::u16string_view piece;
+      for (bool first = true; pieces.Next(piece) || first; first = false, piece = {}) {
+        if (retCode >= 0) piece = ConvertPieceRetCode(piece, retCode, lines);
+        if (!sink(EncodePiece(piece, codePage, first, bytes))) return false;
       }
       return true;
     }), &error);
