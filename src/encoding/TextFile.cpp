@@ -480,9 +480,12 @@ bool EncodesInPieces(int codePage) {
   }
 }
 
+bool IsUtf8(int codePage) { return codePage == 65001 || codePage == 65002; }
+
 // The piece's bytes, the mark first when First is set. UTF-8 is written straight into Buffer, which
-// keeps its size from piece to piece.
-std::string_view EncodePiece(std::u16string_view piece, int codePage, bool first, std::string& buffer) {
+// keeps its size from piece to piece, and sets Lone when it replaced a lone surrogate.
+std::string_view EncodePiece(std::u16string_view piece, int codePage, bool first, std::string& buffer,
+                             bool& lone) {
   switch (codePage) {
     case 65001:
     case 65002: {
@@ -490,7 +493,7 @@ std::string_view EncodePiece(std::u16string_view piece, int codePage, bool first
       const std::size_t need = mark + 3 * piece.size();
       if (buffer.size() < need) buffer.resize(need);
       std::memcpy(buffer.data(), "\xEF\xBB\xBF", mark);
-      return {buffer.data(), mark + EncodeUtf8To(piece, buffer.data() + mark)};
+      return {buffer.data(), mark + EncodeUtf8To(piece, buffer.data() + mark, &lone)};
     }
     case 51932: buffer = EncodeEucJp(piece); break;
     case 1200: buffer = EncodeUtf16(piece, false, first); break;
@@ -534,24 +537,49 @@ bool SaveTextFile(const std::string& path, TSaveRec& rec) {
     std::size_t total = 0;
     for (std::u16string_view s : spans) total += s.size();
     const int retCode = total > 0 && rec.RetCode >= 0 && rec.RetCode <= 2 && DetectRetCode(spans) != rec.RetCode ? rec.RetCode : -1;
-    bool encodable = true;
-    std::u16string_view piece;
-    for (TTextPieces pieces(spans); encodable && pieces.Next(piece);) encodable = CanEncode(piece, codePage);
-    if (!encodable && !AskSaveQuestion(path, codePage)) {
-      rec.Cancelled = true;
-      return false;
-    }
-    written = WriteFileAtomically(path, TByteSource([&spans, retCode, codePage](const TByteSink& sink) {
+    // UTF-8 finds a lone surrogate while it writes, sparing a pass over the whole text: the writing
+    // stops there, the temporary file goes, and the question comes before the file is replaced. A
+    // file written in place is checked before its writing begins, so that none of the new content
+    // reaches it before the answer. The other encodings are checked before anything is written.
+    bool lossAccepted = false, lossFound = false;
+    auto checkAll = [&spans, codePage, &lossFound] {
+      std::u16string_view piece;
+      for (TTextPieces pieces(spans); !lossFound && pieces.Next(piece);) lossFound = !CanEncode(piece, codePage);
+    };
+    if (!IsUtf8(codePage)) checkAll();
+    const TByteSource source = [&spans, retCode, codePage, &lossAccepted, &lossFound](const TByteSink& sink) {
       TTextPieces pieces(spans);
       std::u16string lines;
       std::string bytes;
       std::u16string_view piece;
+      bool lone = false;
       for (bool first = true; pieces.Next(piece) || first; first = false, piece = {}) {
         if (retCode >= 0) piece = ConvertPieceRetCode(piece, retCode, lines);
-        if (!sink(EncodePiece(piece, codePage, first, bytes))) return false;
+        const std::string_view encoded = EncodePiece(piece, codePage, first, bytes, lone);
+        if (lone) lossFound = true;
+        if (lossFound && !lossAccepted) {
+          errno = ECANCELED;  // the writer takes a failure without a reason for success
+          return false;
+        }
+        if (!sink(encoded)) return false;
       }
       return true;
-    }), &error);
+    };
+    const auto beforeInPlace = [&] {
+      if (!lossFound && IsUtf8(codePage)) checkAll();
+    };
+    for (;;) {
+      if (lossFound && !lossAccepted) {
+        if (!AskSaveQuestion(path, codePage)) {
+          rec.Cancelled = true;
+          return false;
+        }
+        lossAccepted = true;
+      }
+      error.clear();
+      written = WriteFileAtomically(path, source, &error, beforeInPlace);
+      if (written || !lossFound || lossAccepted) break;
+    }
   } else {
     if (!rec.Spans.empty()) {
       rec.Text.clear();

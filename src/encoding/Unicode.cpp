@@ -161,7 +161,7 @@ std::size_t Utf8Length(std::u16string_view text) {
   return n;
 }
 
-std::size_t EncodeUtf8To(std::u16string_view text, char* out) {
+std::size_t EncodeUtf8To(std::u16string_view text, char* out, bool* lone) {
   const char16_t* p = text.data();
   const char16_t* const end = p + text.size();
   char* w = out;
@@ -207,7 +207,11 @@ std::size_t EncodeUtf8To(std::u16string_view text, char* out) {
       } else {
         // A surrogate without its partner has no UTF-8 form: U+FFFD (the same three bytes) stands in,
         // so that what we write is UTF-8 every other program reads.
-        const char16_t u = IsSurrogate(c) ? kReplacement : c;
+        char16_t u = c;
+        if (IsSurrogate(c)) {
+          u = kReplacement;
+          if (lone) *lone = true;
+        }
         *w++ = static_cast<char>(0xE0 | (u >> 12));
         *w++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
         *w++ = static_cast<char>(0x80 | (u & 0x3F));

@@ -4,8 +4,10 @@
 // edges: every length up to forty, each kind of character at every position, surrogate pairs and
 // CR LF split across a block, a piece or a run.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -180,6 +182,40 @@ TEST_F(Utf8SaveTest, PiecesAndRunsWriteWhatTheWholeTextWould) {
       }
     }
   }
+  EXPECT_TRUE(FDialog.Done());
+}
+
+// UTF-8 finds a lone surrogate while it writes: a late one (the fourth piece) still asks before the
+// file changes, declining leaves the file and no temporary behind, accepting writes U+FFFD. A
+// hard-linked file, written in place, is checked before its writing begins.
+TEST_F(Utf8SaveTest, LoneSurrogateFoundWhileWritingAsksBeforeTheFileChanges) {
+  const std::u16string text = std::u16string(3 << 20, u'a') + kHigh + u"b";
+  for (bool inPlace : {false, true})
+    for (TModalResult answer : {TModalResult::No, TModalResult::Yes}) {
+      SCOPED_TRACE(::testing::Message() << (inPlace ? "in place" : "renamed") << " / "
+                                        << (answer == TModalResult::Yes ? "yes" : "no"));
+      std::filesystem::remove_all(FDir);
+      std::filesystem::create_directory(FDir);
+      Write("t.txt", "old");
+      if (inPlace) {
+        ASSERT_EQ(::link(Path("t.txt").c_str(), Path("link.txt").c_str()), 0);
+      }
+      FDialog.Expect(u"ユニコード文字が含まれています。", answer);
+      TSaveRec rec;
+      rec.Spans = {text};
+      rec.CodePage = 65001;
+      rec.RetCode = RetCodeLf;
+      const bool yes = answer == TModalResult::Yes;
+      EXPECT_EQ(SaveTextFile(Path("t.txt"), rec), yes);
+      EXPECT_EQ(rec.Cancelled, !yes);
+      EXPECT_TRUE(rec.Error.empty());
+      const std::string expected = yes ? ReferenceUtf8(text) : "old";
+      EXPECT_EQ(Read("t.txt"), expected);
+      if (inPlace) {
+        EXPECT_EQ(Read("link.txt"), expected);
+      }
+      EXPECT_EQ(EntryCount(), inPlace ? 2u : 1u);
+    }
   EXPECT_TRUE(FDialog.Done());
 }
 
