@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <initializer_list>
@@ -14,6 +15,10 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "encoding/Buffer.h"
 #include "encoding/CodePage.h"
@@ -447,6 +452,26 @@ std::u16string_view ConvertPieceRetCode(std::u16string_view piece, int retCode, 
   const char16_t* p = piece.data();
   const char16_t* const end = p + piece.size();
   while (p < end) {
+#if defined(__SSE2__)
+    // Lines are long next to their ends: sixteen units go across at a time up to the next CR or LF.
+    // All sixteen are stored even when a line end is among them (there is room: the output never
+    // falls behind the input) and the ones after it are overwritten next.
+    const __m128i cr = _mm_set1_epi16(u'\r'), lf = _mm_set1_epi16(u'\n');
+    while (end - p >= 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), a);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), b);
+      const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_packs_epi16(_mm_or_si128(_mm_cmpeq_epi16(a, cr), _mm_cmpeq_epi16(a, lf)),
+                          _mm_or_si128(_mm_cmpeq_epi16(b, cr), _mm_cmpeq_epi16(b, lf)))));
+      const int n = ends ? std::countr_zero(ends) : 16;
+      p += n;
+      w += n;
+      if (ends) break;
+    }
+    if (p == end) break;
+#endif
     const char16_t c = *p++;
     if (c != u'\r' && c != u'\n') {
       *w++ = c;

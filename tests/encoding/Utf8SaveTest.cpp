@@ -185,6 +185,32 @@ TEST_F(Utf8SaveTest, PiecesAndRunsWriteWhatTheWholeTextWould) {
   EXPECT_TRUE(FDialog.Done());
 }
 
+// Line ends are converted sixteen units at a time between them: runs of every length from 0 to 40
+// between line ends of every kind and in every pairing put each kind at every place of a block.
+TEST_F(Utf8SaveTest, LineEndsOfEveryKindAfterRunsOfEveryLength) {
+  const std::u16string kinds[] = {u"\r", u"\n", u"\r\n", u"\r\r", u"\n\r", u"\n\n", u"\r\n\r\n"};
+  std::u16string body;
+  for (int length = 0; length <= 40; ++length)
+    for (const std::u16string& kind : kinds) {
+      std::u16string run;
+      for (int i = 0; i < length; ++i) run += static_cast<char16_t>(u'A' + i);
+      if (length > 2) run[length / 2] = u'\u65E5';
+      body += run + kind;
+    }
+  const char16_t* ends[] = {u"\r\n", u"\r", u"\n"};
+  for (int ret : {RetCodeCrLf, RetCodeCr, RetCodeLf}) {
+    SCOPED_TRACE(::testing::Message() << "line ends " << ret);
+    // The first line end differs from the setting, so that every line end is converted.
+    const std::u16string text = (ret == RetCodeLf ? u"\r\n" : u"\n") + body;
+    TSaveRec rec;
+    rec.Spans = {text};
+    rec.CodePage = 65001;
+    rec.RetCode = ret;
+    ASSERT_TRUE(SaveTextFile(Path("e.txt"), rec));
+    EXPECT_EQ(Read("e.txt"), ReferenceUtf8(ReferenceLines(text, ends[ret])));
+  }
+}
+
 // UTF-8 finds a lone surrogate while it writes: a late one (the fourth piece) still asks before the
 // file changes, declining leaves the file and no temporary behind, accepting writes U+FFFD. A
 // hard-linked file, written in place, is checked before its writing begins.
