@@ -89,6 +89,29 @@ status=0
 wait "$batch_pid" || status=$?
 [ "$status" -eq 3 ] || { cat "$work/b4-endless.err" >&2; fail "Ctrl+C ended the line loop with status $status, not 3"; }
 
+# A lone surrogate at the end of a document of several megabytes (UTF-8, CR LF): the save finds it
+# while writing, after the first megabytes went to a temporary file. Declined (the policy), the file
+# and its folder stay as they were; accepted (--answers), U+FFFD is written and every line end is CR LF.
+mkdir -p "$work/b5"
+awk 'BEGIN { for (i = 0; i < 200000; i++) printf "line %d \xe6\x97\xa5\xe6\x9c\xac\r\n", i }' >"$work/b5/big.txt"
+cp "$work/b5/big.txt" "$work/expect-b5-declined"
+{ cat "$work/b5/big.txt"; printf 'lone \xef\xbf\xbd end'; } >"$work/expect-b5-accepted"
+cat >"$work/b5/lone.js" <<'JS'
+var d = Documents.NewDocument(0), c = d.Caret;
+c.Text = c.Text + 'lone \uD800 end';
+console.log('saved ' + d.Save());
+JS
+out=$(cd "$work/b5" && "$program" --batch lone.js big.txt 2>"$work/b5.err") || fail "lone surrogate, declined: $(cat "$work/b5.err")"
+[ "$out" = "saved false" ] || fail "the declined save said: $out"
+grep -q "save-encoding" "$work/b5.err" || fail "no question before the lone surrogate was lost: $(cat "$work/b5.err")"
+expect_bytes "$work/b5/big.txt" "$work/expect-b5-declined"
+[ "$(ls -A "$work/b5" | tr '\n' ' ')" = "big.txt lone.js " ] || fail "the declined save left files: $(ls -A "$work/b5")"
+printf 'save-encoding = yes\n' >"$work/b5/answers"
+out=$(cd "$work/b5" && "$program" --batch --answers answers lone.js big.txt 2>"$work/b5-yes.err") \
+  || fail "lone surrogate, accepted: $(cat "$work/b5-yes.err")"
+[ "$out" = "saved true" ] || fail "the accepted save said: $out"
+expect_bytes "$work/b5/big.txt" "$work/expect-b5-accepted"
+
 # Beside a running editor (display present): no window, no hand-over, no lock taken from it.
 mkdir -p "$work/b3"
 printf 'open in the editor\n' >"$work/b3/shown.txt"
