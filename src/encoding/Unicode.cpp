@@ -146,13 +146,17 @@ std::size_t Utf8Length(std::u16string_view text) {
   const char16_t* p = begin;
   std::size_t n = 0;
   while (p < end) {
-    const char16_t* q = SkipAscii(p, end);
-    n += static_cast<std::size_t>(q - p);
-    p = q;
-    if (p == end) break;
-    const char16_t c = *p++;
-    if (c < 0x80) n += 1;
-    else if (c < 0x800) n += 2;
+    const char16_t c = *p;
+    if (c < 0x80) {
+      // Only where ASCII begins: Japanese text would pay for a block test at every character.
+      const char16_t* q = SkipAscii(p, end);
+      if (q == p) ++q;
+      n += static_cast<std::size_t>(q - p);
+      p = q;
+      continue;
+    }
+    ++p;
+    if (c < 0x800) n += 2;
     else if (IsHighSurrogate(c) && p < end && IsLowSurrogate(*p)) {
       n += 4;
       ++p;
