@@ -93,19 +93,42 @@ wait "$batch_pid" || status=$?
 # The whole-text route on a text long enough for the program's own case conversion, with characters
 # that grow in upper case (ß, ﬃ) and others that it leaves alone; a loop bounded by c.LineCount, read on
 # every pass, counts every unit first.
-mkdir -p "$work/b5"
-awk 'BEGIN { for (i = 0; i < 300; i++) printf "stra\xc3\x9fe \xef\xac\x83 caf\xc3\xa9 \xcf\x83 \xef\xbd\x81 \xe6\x97\xa5\xe6\x9c\xac %05d\n", i }' >"$work/b5/mixed.txt"
+mkdir -p "$work/b6"
+awk 'BEGIN { for (i = 0; i < 300; i++) printf "stra\xc3\x9fe \xef\xac\x83 caf\xc3\xa9 \xcf\x83 \xef\xbd\x81 \xe6\x97\xa5\xe6\x9c\xac %05d\n", i }' >"$work/b6/mixed.txt"
 awk 'BEGIN { for (i = 0; i < 300; i++) printf "STRASSE FFI CAF\xc3\x89 \xce\xa3 \xef\xbc\xa1 \xe6\x97\xa5\xe6\x9c\xac %05d\n", i }' >"$work/expect-mixed"
-cat >"$work/b5/upper.js" <<'JS'
+cat >"$work/b6/upper.js" <<'JS'
 var d = Documents.NewDocument(0), c = d.Caret, total = 0;
 for (var i = 0; i < c.LineCount; i++) total += c.LineString(i).length;
 c.Text = c.Text.toUpperCase();
 if (!d.Save()) throw new Error('not saved');
 console.log('units ' + total);
 JS
-out=$(cd "$work/b5" && env -u DISPLAY "$program" --batch upper.js mixed.txt 2>"$work/b5.err") || fail "the whole-text route: $(cat "$work/b5.err")"
+out=$(cd "$work/b6" && env -u DISPLAY "$program" --batch upper.js mixed.txt 2>"$work/b6.err") || fail "the whole-text route: $(cat "$work/b6.err")"
 [ "$out" = "units 7800" ] || fail "the LineCount loop counted: $out"
-expect_bytes "$work/b5/mixed.txt" "$work/expect-mixed"
+expect_bytes "$work/b6/mixed.txt" "$work/expect-mixed"
+
+# A lone surrogate at the end of a document of several megabytes (UTF-8, CR LF): the save finds it
+# while writing, after the first megabytes went to a temporary file. Declined (the policy), the file
+# and its folder stay as they were; accepted (--answers), U+FFFD is written and every line end is CR LF.
+mkdir -p "$work/b5"
+awk 'BEGIN { for (i = 0; i < 200000; i++) printf "line %d \xe6\x97\xa5\xe6\x9c\xac\r\n", i }' >"$work/b5/big.txt"
+cp "$work/b5/big.txt" "$work/expect-b5-declined"
+{ cat "$work/b5/big.txt"; printf 'lone \xef\xbf\xbd end'; } >"$work/expect-b5-accepted"
+cat >"$work/b5/lone.js" <<'JS'
+var d = Documents.NewDocument(0), c = d.Caret;
+c.Text = c.Text + 'lone \uD800 end';
+console.log('saved ' + d.Save());
+JS
+out=$(cd "$work/b5" && "$program" --batch lone.js big.txt 2>"$work/b5.err") || fail "lone surrogate, declined: $(cat "$work/b5.err")"
+[ "$out" = "saved false" ] || fail "the declined save said: $out"
+grep -q "save-encoding" "$work/b5.err" || fail "no question before the lone surrogate was lost: $(cat "$work/b5.err")"
+expect_bytes "$work/b5/big.txt" "$work/expect-b5-declined"
+[ "$(ls -A "$work/b5" | tr '\n' ' ')" = "big.txt lone.js " ] || fail "the declined save left files: $(ls -A "$work/b5")"
+printf 'save-encoding = yes\n' >"$work/b5/answers"
+out=$(cd "$work/b5" && "$program" --batch --answers answers lone.js big.txt 2>"$work/b5-yes.err") \
+  || fail "lone surrogate, accepted: $(cat "$work/b5-yes.err")"
+[ "$out" = "saved true" ] || fail "the accepted save said: $out"
+expect_bytes "$work/b5/big.txt" "$work/expect-b5-accepted"
 
 # Beside a running editor (display present): no window, no hand-over, no lock taken from it.
 mkdir -p "$work/b3"

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <initializer_list>
@@ -14,6 +15,10 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "encoding/Buffer.h"
 #include "encoding/CodePage.h"
@@ -387,74 +392,97 @@ bool LoadTextFile(const std::string& path, TLoadRec& rec, std::size_t limit,
 
 namespace {
 
-// A text given as runs, walked in pieces of about a megabyte with its line ends converted on the way.
-// A piece never ends between the two halves of a surrogate pair or between CR and LF, so each piece
-// converts and encodes on its own exactly as the whole text would.
+// A text given as runs, cut into pieces of about PieceLength units, each a view of the runs themselves.
+// A piece never ends between CR and LF or between the two halves of a surrogate pair, so each piece
+// converts, checks and encodes on its own exactly as the whole text would; where such a couple
+// straddles two runs, the couple is a piece of its own.
 class TTextPieces {
  public:
   static constexpr std::size_t PieceLength = 1 << 20;
 
-  // RetCode: the line ends to write (RetCodeCrLf, RetCodeCr, RetCodeLf), or -1 to keep them.
-  TTextPieces(const std::vector<std::u16string_view>& spans, int retCode) : FSpans(spans), FRetCode(retCode) {}
+  explicit TTextPieces(const std::vector<std::u16string_view>& spans) : FSpans(spans) {}
 
-  bool Next(std::u16string& piece) {
-    FRaw.clear();
-    while (FSpan < FSpans.size()) {
-      const std::u16string_view s = FSpans[FSpan];
-      const std::size_t room = PieceLength - std::min(PieceLength, FRaw.size());
-      const std::size_t n = std::min(room, s.size() - FOffset);
-      FRaw.append(s.substr(FOffset, n));
-      FOffset += n;
-      if (FOffset == s.size()) {
-        ++FSpan;
-        FOffset = 0;
+  bool Next(std::u16string_view& piece) {
+    while (FSpan < FSpans.size() && FOffset == FSpans[FSpan].size()) {
+      ++FSpan;
+      FOffset = 0;
+    }
+    if (FSpan == FSpans.size()) return false;
+    const std::u16string_view s = FSpans[FSpan];
+    std::size_t end = std::min(s.size(), FOffset + PieceLength);
+    if (end < s.size()) {
+      if (Couple(s[end - 1], s[end])) ++end;
+    } else {
+      std::size_t next = FSpan + 1;
+      while (next < FSpans.size() && FSpans[next].empty()) ++next;
+      if (next < FSpans.size() && Couple(s[end - 1], FSpans[next][0])) {
+        if (end - FOffset == 1) {
+          FCouple[0] = s[end - 1];
+          FCouple[1] = FSpans[next][0];
+          piece = std::u16string_view(FCouple, 2);
+          FSpan = next;
+          FOffset = 1;
+          return true;
+        }
+        --end;  // the last unit goes with the next run's first
       }
-      if (FRaw.size() < PieceLength) continue;
-      // Full: take one more unit when the last one needs its partner.
-      const char16_t last = FRaw.back();
-      if (!(last == u'\r' || (last >= 0xD800 && last <= 0xDBFF))) break;
-      if (!TakeOne()) break;
     }
-    if (FRaw.empty()) return false;
-    if (FRetCode < 0) {
-      piece.swap(FRaw);
-      return true;
-    }
-    piece.clear();
-    const std::u16string_view raw = FRaw;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-      const char16_t c = raw[i];
-      if (c != u'\r' && c != u'\n') {
-        // Runs without a line end go across in one append.
-        std::size_t j = i;
-        while (j < raw.size() && raw[j] != u'\r' && raw[j] != u'\n') ++j;
-        piece.append(raw.substr(i, j - i));
-        i = j - 1;
-        continue;
-      }
-      if (c == u'\r' && i + 1 < raw.size() && raw[i + 1] == u'\n') ++i;
-      if (FRetCode == RetCodeCrLf) piece += u"\r\n";
-      else piece.push_back(FRetCode == RetCodeCr ? u'\r' : u'\n');
-    }
+    piece = s.substr(FOffset, end - FOffset);
+    FOffset = end;
     return true;
   }
 
  private:
-  bool TakeOne() {
-    while (FSpan < FSpans.size() && FOffset >= FSpans[FSpan].size()) {
-      ++FSpan;
-      FOffset = 0;
-    }
-    if (FSpan >= FSpans.size()) return false;
-    FRaw.push_back(FSpans[FSpan][FOffset++]);
-    return true;
+  static bool Couple(char16_t a, char16_t b) {
+    return (a == u'\r' && b == u'\n') || (a >= 0xD800 && a <= 0xDBFF && b >= 0xDC00 && b <= 0xDFFF);
   }
 
   const std::vector<std::u16string_view>& FSpans;
-  const int FRetCode;
   std::size_t FSpan = 0, FOffset = 0;
-  std::u16string FRaw;
+  char16_t FCouple[2] = {};
 };
+
+// The piece with every line end (CR LF, CR alone, LF alone) written as RetCode's, in Buffer, which
+// keeps its size from piece to piece.
+std::u16string_view ConvertPieceRetCode(std::u16string_view piece, int retCode, std::u16string& buffer) {
+  const std::size_t need = retCode == RetCodeCrLf ? 2 * piece.size() : piece.size();
+  if (buffer.size() < need) buffer.resize(need);
+  char16_t* const out = buffer.data();
+  char16_t* w = out;
+  const char16_t* p = piece.data();
+  const char16_t* const end = p + piece.size();
+  while (p < end) {
+#if defined(__SSE2__)
+    // Lines are long next to their ends: sixteen units go across at a time up to the next CR or LF.
+    // All sixteen are stored even when a line end is among them (there is room: the output never
+    // falls behind the input) and the ones after it are overwritten next.
+    const __m128i cr = _mm_set1_epi16(u'\r'), lf = _mm_set1_epi16(u'\n');
+    while (end - p >= 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), a);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), b);
+      const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_packs_epi16(_mm_or_si128(_mm_cmpeq_epi16(a, cr), _mm_cmpeq_epi16(a, lf)),
+                          _mm_or_si128(_mm_cmpeq_epi16(b, cr), _mm_cmpeq_epi16(b, lf)))));
+      const int n = ends ? std::countr_zero(ends) : 16;
+      p += n;
+      w += n;
+      if (ends) break;
+    }
+    if (p == end) break;
+#endif
+    const char16_t c = *p++;
+    if (c != u'\r' && c != u'\n') {
+      *w++ = c;
+      continue;
+    }
+    if (c == u'\r' && p < end && *p == u'\n') ++p;
+    if (retCode == RetCodeCrLf) *w++ = u'\r';
+    *w++ = retCode == RetCodeCr ? u'\r' : u'\n';
+  }
+  return {out, static_cast<std::size_t>(w - out)};
+}
 
 // The first line end of the runs, as DetectRetCode finds it in one string.
 int DetectRetCode(const std::vector<std::u16string_view>& spans) {
@@ -477,17 +505,29 @@ bool EncodesInPieces(int codePage) {
   }
 }
 
-std::string EncodePiece(std::u16string_view piece, int codePage, bool first) {
+bool IsUtf8(int codePage) { return codePage == 65001 || codePage == 65002; }
+
+// The piece's bytes, the mark first when First is set. UTF-8 is written straight into Buffer, which
+// keeps its size from piece to piece, and sets Lone when it replaced a lone surrogate.
+std::string_view EncodePiece(std::u16string_view piece, int codePage, bool first, std::string& buffer,
+                             bool& lone) {
   switch (codePage) {
-    case 51932: return EncodeEucJp(piece);
-    case 1200: return EncodeUtf16(piece, false, first);
-    case 1201: return EncodeUtf16(piece, true, first);
-    case 12000: return EncodeUtf32(piece, false, first);
-    case 12001: return EncodeUtf32(piece, true, first);
-    case 65001: return EncodeUtf8(piece);
-    case 65002: return first ? "\xEF\xBB\xBF" + EncodeUtf8(piece) : EncodeUtf8(piece);
-    default: return EncodeShiftJis(piece);
+    case 65001:
+    case 65002: {
+      const std::size_t mark = codePage == 65002 && first ? 3 : 0;
+      const std::size_t need = mark + 3 * piece.size();
+      if (buffer.size() < need) buffer.resize(need);
+      std::memcpy(buffer.data(), "\xEF\xBB\xBF", mark);
+      return {buffer.data(), mark + EncodeUtf8To(piece, buffer.data() + mark, &lone)};
+    }
+    case 51932: buffer = EncodeEucJp(piece); break;
+    case 1200: buffer = EncodeUtf16(piece, false, first); break;
+    case 1201: buffer = EncodeUtf16(piece, true, first); break;
+    case 12000: buffer = EncodeUtf32(piece, false, first); break;
+    case 12001: buffer = EncodeUtf32(piece, true, first); break;
+    default: buffer = EncodeShiftJis(piece); break;
   }
+  return buffer;
 }
 
 }  // namespace
@@ -522,24 +562,49 @@ bool SaveTextFile(const std::string& path, TSaveRec& rec) {
     std::size_t total = 0;
     for (std::u16string_view s : spans) total += s.size();
     const int retCode = total > 0 && rec.RetCode >= 0 && rec.RetCode <= 2 && DetectRetCode(spans) != rec.RetCode ? rec.RetCode : -1;
-    bool encodable = true;
-    std::u16string piece;
-    for (TTextPieces pieces(spans, -1); encodable && pieces.Next(piece);) encodable = CanEncode(piece, codePage);
-    if (!encodable && !AskSaveQuestion(path, codePage)) {
-      rec.Cancelled = true;
-      return false;
-    }
-    written = WriteFileAtomically(path, TByteSource([&spans, retCode, codePage](const TByteSink& sink) {
-      TTextPieces pieces(spans, retCode);
-      std::u16string text;
-      bool first = true;
-      while (pieces.Next(text) || first) {
-        if (!sink(EncodePiece(text, codePage, first))) return false;
-        first = false;
-        text.clear();
+    // UTF-8 finds a lone surrogate while it writes, sparing a pass over the whole text: the writing
+    // stops there, the temporary file goes, and the question comes before the file is replaced. A
+    // file written in place is checked before its writing begins, so that none of the new content
+    // reaches it before the answer. The other encodings are checked before anything is written.
+    bool lossAccepted = false, lossFound = false;
+    auto checkAll = [&spans, codePage, &lossFound] {
+      std::u16string_view piece;
+      for (TTextPieces pieces(spans); !lossFound && pieces.Next(piece);) lossFound = !CanEncode(piece, codePage);
+    };
+    if (!IsUtf8(codePage)) checkAll();
+    const TByteSource source = [&spans, retCode, codePage, &lossAccepted, &lossFound](const TByteSink& sink) {
+      TTextPieces pieces(spans);
+      std::u16string lines;
+      std::string bytes;
+      std::u16string_view piece;
+      bool lone = false;
+      for (bool first = true; pieces.Next(piece) || first; first = false, piece = {}) {
+        if (retCode >= 0) piece = ConvertPieceRetCode(piece, retCode, lines);
+        const std::string_view encoded = EncodePiece(piece, codePage, first, bytes, lone);
+        if (lone) lossFound = true;
+        if (lossFound && !lossAccepted) {
+          errno = ECANCELED;  // the writer takes a failure without a reason for success
+          return false;
+        }
+        if (!sink(encoded)) return false;
       }
       return true;
-    }), &error);
+    };
+    const auto beforeInPlace = [&] {
+      if (!lossFound && IsUtf8(codePage)) checkAll();
+    };
+    for (;;) {
+      if (lossFound && !lossAccepted) {
+        if (!AskSaveQuestion(path, codePage)) {
+          rec.Cancelled = true;
+          return false;
+        }
+        lossAccepted = true;
+      }
+      error.clear();
+      written = WriteFileAtomically(path, source, &error, beforeInPlace);
+      if (written || !lossFound || lossAccepted) break;
+    }
   } else {
     if (!rec.Spans.empty()) {
       rec.Text.clear();

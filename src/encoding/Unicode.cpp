@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "encoding/Buffer.h"
 
 namespace qarvin {
@@ -102,57 +106,151 @@ std::u16string DecodeUtf8(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+inline bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+inline bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+inline bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+#if defined(__SSE2__)
+inline __m128i Load8(const char16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// A bit per unit of the sixteen at P (bit i for P[i]), set where (unit & Mask) == Value.
+inline unsigned Match16(const char16_t* p, short mask, short value) {
+  const __m128i m = _mm_set1_epi16(mask), v = _mm_set1_epi16(value);
+  const __m128i a = _mm_cmpeq_epi16(_mm_and_si128(Load8(p), m), v);
+  const __m128i b = _mm_cmpeq_epi16(_mm_and_si128(Load8(p + 8), m), v);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
+}
+inline unsigned Ascii16(const char16_t* p) { return Match16(p, static_cast<short>(0xFF80), 0); }
+#endif
+
+// The ASCII units at the start of [P, End), skipped sixteen at a time; stops with fewer than sixteen
+// left, so the caller finishes unit by unit.
+inline const char16_t* SkipAscii(const char16_t* p, const char16_t* end) {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const unsigned ascii = Ascii16(p);
+    if (ascii != 0xFFFF) return p + std::countr_one(ascii);
+    p += 16;
+  }
+#endif
+  return p;
+}
+
+}  // namespace
+
 std::size_t Utf8Length(std::u16string_view text) {
+  const char16_t* const begin = text.data();
+  const char16_t* const end = begin + text.size();
+  const char16_t* p = begin;
   std::size_t n = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c < 0x80) n += 1;
-    else if (c < 0x800) n += 2;
-    else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-             text[i + 1] <= 0xDFFF) {
+  while (p < end) {
+    const char16_t c = *p;
+    if (c < 0x80) {
+      // Only where ASCII begins: Japanese text would pay for a block test at every character.
+      const char16_t* q = SkipAscii(p, end);
+      if (q == p) ++q;
+      n += static_cast<std::size_t>(q - p);
+      p = q;
+      continue;
+    }
+    ++p;
+    if (c < 0x800) n += 2;
+    else if (IsHighSurrogate(c) && p < end && IsLowSurrogate(*p)) {
       n += 4;
-      ++i;
+      ++p;
     } else n += 3;
   }
   return n;
 }
 
+std::size_t EncodeUtf8To(std::u16string_view text, char* out, bool* lone) {
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  char* w = out;
+  while (p < end) {
+#if defined(__SSE2__)
+    // ASCII, most of a program's text, goes sixteen units at a time. All sixteen bytes are stored even
+    // when fewer are ASCII: the sixteen units left need at least sixteen bytes of room, and the bytes
+    // past the ASCII ones are overwritten next.
+    while (end - p >= 16) {
+      const unsigned ascii = Ascii16(p);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_packus_epi16(Load8(p), Load8(p + 8)));
+      if (ascii != 0xFFFF) {
+        const int n = std::countr_one(ascii);
+        p += n;
+        w += n;
+        break;
+      }
+      p += 16;
+      w += 16;
+    }
+#endif
+    // The other characters one by one, up to the next ASCII run long enough for the loop above.
+    while (p < end) {
+      const char16_t c = *p;
+      if (c < 0x80) {
+#if defined(__SSE2__)
+        if (end - p >= 16) break;
+#endif
+        *w++ = static_cast<char>(c);
+        ++p;
+        continue;
+      }
+      ++p;
+      if (c < 0x800) {
+        *w++ = static_cast<char>(0xC0 | (c >> 6));
+        *w++ = static_cast<char>(0x80 | (c & 0x3F));
+      } else if (IsHighSurrogate(c) && p < end && IsLowSurrogate(*p)) {
+        const char32_t cp = ((c - 0xD800) << 10) + (*p++ - 0xDC00) + 0x10000;
+        *w++ = static_cast<char>(0xF0 | (cp >> 18));
+        *w++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+      } else {
+        // A surrogate without its partner has no UTF-8 form: U+FFFD (the same three bytes) stands in,
+        // so that what we write is UTF-8 every other program reads.
+        char16_t u = c;
+        if (IsSurrogate(c)) {
+          u = kReplacement;
+          if (lone) *lone = true;
+        }
+        *w++ = static_cast<char>(0xE0 | (u >> 12));
+        *w++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        *w++ = static_cast<char>(0x80 | (u & 0x3F));
+      }
+    }
+  }
+  return static_cast<std::size_t>(w - out);
+}
+
 std::string EncodeUtf8(std::u16string_view text) {
   std::string out;
   detail::GrowForWrite(out, Utf8Length(text));
-  char* w = out.data();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c < 0x80) {
-      *w++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-      *w++ = static_cast<char>(0xC0 | (c >> 6));
-      *w++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-               text[i + 1] <= 0xDFFF) {
-      const char32_t cp = ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00) + 0x10000;
-      *w++ = static_cast<char>(0xF0 | (cp >> 18));
-      *w++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      *w++ = static_cast<char>(0x80 | (cp & 0x3F));
-      ++i;
-    } else {
-      // A surrogate without its partner has no UTF-8 form: U+FFFD (the same three bytes) stands in,
-      // so that what we write is UTF-8 every other program reads.
-      const char16_t u = c >= 0xD800 && c <= 0xDFFF ? kReplacement : c;
-      *w++ = static_cast<char>(0xE0 | (u >> 12));
-      *w++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      *w++ = static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
+  EncodeUtf8To(text, out.data());
   return out;
 }
 
 bool HasLoneSurrogate(std::u16string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c < 0xD800 || c > 0xDFFF) continue;
-    if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  while (p < end) {
+#if defined(__SSE2__)
+    // Surrogates are rare: sixteen units at a time up to the next one.
+    while (end - p >= 16) {
+      const unsigned found = Match16(p, static_cast<short>(0xF800), static_cast<short>(0xD800));
+      if (found) {
+        p += std::countr_zero(found);
+        break;
+      }
+      p += 16;
+    }
+    if (p == end) break;
+#endif
+    const char16_t c = *p++;
+    if (!IsSurrogate(c)) continue;
+    if (IsHighSurrogate(c) && p < end && IsLowSurrogate(*p)) ++p;
     else return true;
   }
   return false;

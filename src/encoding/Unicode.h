@@ -13,6 +13,10 @@ std::u16string DecodeUtf8(std::string_view bytes);
 // The one UTF-8 converter of the program (documents, settings, paths). Always well-formed UTF-8:
 // a surrogate without its partner is written as U+FFFD (see HasLoneSurrogate).
 std::string EncodeUtf8(std::u16string_view text);
+// EncodeUtf8's bytes written to Out, which has room for Utf8Length(text) bytes (three bytes a code
+// unit always suffice); returns how many were written. Lets a caller reuse one buffer. Lone (when
+// given) is set when a lone surrogate was written as U+FFFD, and left alone otherwise.
+std::size_t EncodeUtf8To(std::u16string_view text, char* out, bool* lone = nullptr);
 std::size_t Utf8Length(std::u16string_view text);
 // A high surrogate not followed by a low one, or a low one not after a high one: a code unit that
 // UTF-8 cannot carry.

@@ -89,10 +89,18 @@ mode_t DefaultMode() {
 
 // Writes the source's pieces; the byte count goes to Written. False (errno set) when a write failed.
 bool WriteSource(int fd, const TByteSource& source, off_t* written = nullptr) {
-  off_t total = 0;
-  const bool ok = source([fd, &total](std::string_view piece) {
+  // The flush that follows would wait for a large file's whole write-back; starting the write-back of
+  // each few megabytes as soon as they are written lets the disk work while the rest is produced.
+  constexpr off_t kWriteBackStep = 8 << 20;
+  off_t total = 0, started = 0;
+  const bool ok = source([fd, &total, &started](std::string_view piece) {
     total += static_cast<off_t>(piece.size());
-    return WriteAll(fd, piece);
+    if (!WriteAll(fd, piece)) return false;
+    if (total - started >= kWriteBackStep) {
+      ::sync_file_range(fd, started, total - started, SYNC_FILE_RANGE_WRITE);  // a hint: fsync reports errors
+      started = total;
+    }
+    return true;
   });
   if (written) *written = total;
   return ok;
