@@ -27,6 +27,7 @@
 #include "encoding/Jis.h"
 #include "encoding/Unicode.h"
 #include "platform/AtomicFile.h"
+#include "platform/FreshText.h"
 #include "platform/WideMessageDlg.h"
 
 namespace qarvin {
@@ -75,21 +76,36 @@ bool IsReadOnly(const std::string& path, const struct stat& st) {
 
 std::u16string PathText(const std::string& path) { return DecodeUtf8(path); }
 
-// Rewrites every line end as LF in place (the text only shrinks).
-void ConvertToLfInPlace(std::u16string& text) {
-  char16_t* w = text.data();
-  const char16_t* p = text.data();
-  const char16_t* end = p + text.size();
-  while (p < end) {
-    const char16_t c = *p++;
-    if (c == u'\r') {
-      *w++ = u'\n';
-      if (p < end && *p == u'\n') ++p;
-    } else {
-      *w++ = c;
-    }
+// The first CR in [from, to), or to.
+std::size_t FindCr(const char16_t* s, std::size_t from, std::size_t to) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi16(u'\r');
+  for (; i + 8 <= to; i += 8) {
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), cr));
+    if (mask) return i + (static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(mask))) >> 1);
   }
-  text.resize(static_cast<std::size_t>(w - text.data()));
+#endif
+  for (; i < to; ++i)
+    if (s[i] == u'\r') return i;
+  return to;
+}
+
+// Rewrites every line end as LF in place (the text only shrinks): the runs between CRs move as blocks.
+void ConvertToLfInPlace(std::u16string& text) {
+  char16_t* s = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = FindCr(s, 0, n);
+  std::size_t o = i;
+  while (i < n) {
+    s[o++] = u'\n';  // s[i] is a CR
+    i = (i + 1 < n && s[i + 1] == u'\n') ? i + 2 : i + 1;
+    const std::size_t j = FindCr(s, i, n);
+    std::memmove(s + o, s + i, sizeof(char16_t) * (j - i));
+    o += j - i;
+    i = j;
+  }
+  text.resize(o);
 }
 
 void ReplaceNuls(std::u16string& text, bool* damaged) {
@@ -181,9 +197,11 @@ std::u16string ConvertRetCode(std::u16string_view text, int kind) {
   return out;
 }
 
-std::u16string DecodeBytes(const unsigned char* data, std::size_t size, int codePage,
-                           bool* damaged) {
-  std::u16string text;
+namespace {
+
+// DecodeBytes, appending to `text` (whose reserved room the decoders write into).
+void DecodeBytesInto(const unsigned char* data, std::size_t size, int codePage, bool* damaged,
+                     std::u16string& text) {
   switch (codePage) {
     case CodePageZeroByte: {
       std::string copy(reinterpret_cast<const char*>(data), size);
@@ -232,6 +250,14 @@ std::u16string DecodeBytes(const unsigned char* data, std::size_t size, int code
       else DecodeShiftJis(data, size, text);
       break;
   }
+}
+
+}  // namespace
+
+std::u16string DecodeBytes(const unsigned char* data, std::size_t size, int codePage,
+                           bool* damaged) {
+  std::u16string text;
+  DecodeBytesInto(data, size, codePage, damaged, text);
   return text;
 }
 
@@ -356,7 +382,11 @@ bool LoadTextFile(const std::string& path, TLoadRec& rec, std::size_t limit,
   codePage = NormalizeCodePage(codePage);
   rec.CodePage = codePage;
 
-  std::u16string text;
+  // Room for the text in the worst case (no encoding gives more than one UTF-16 unit per byte, but for
+  // the iconv code pages' margin) and a sixteenth more: the decoders write straight into it, and a
+  // document takes the string over as its buffer, gap included, instead of copying it. Only what is
+  // written is ever touched.
+  std::u16string text = ReserveFreshText(size + size / 16 + 32);
   bool damaged = false;
   if (IsSystemCodePage(codePage)) {
     if (!CodePageDecode(codePage, buffer.Data(), size, true, text)) {
@@ -365,7 +395,7 @@ bool LoadTextFile(const std::string& path, TLoadRec& rec, std::size_t limit,
       CodePageDecode(codePage, buffer.Data(), size, false, text);
     }
   } else {
-    text = DecodeBytes(buffer.Data(), size, codePage, &damaged);
+    DecodeBytesInto(buffer.Data(), size, codePage, &damaged, text);
   }
   buffer.Release();
 

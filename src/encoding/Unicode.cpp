@@ -59,6 +59,21 @@ void DecodeUtf8(const unsigned char* data, std::size_t size, std::u16string& out
   while (p < end) {
     const unsigned char b = *p;
     if (b < 0x80) {
+#if defined(__SSE2__)
+      // ASCII runs go sixteen bytes at a time; the chunk where a run ends is widened whole (the units
+      // past the run are rewritten next), and the run's part of it kept.
+      const __m128i zero = _mm_setzero_si128();
+      while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpackhi_epi8(v, zero));
+        const int high = _mm_movemask_epi8(v);
+        const int ascii = high ? __builtin_ctz(static_cast<unsigned>(high)) : 16;
+        w += ascii;
+        p += ascii;
+        if (high) break;
+      }
+#endif
       // ASCII runs go eight bytes at a time.
       while (end - p >= 8) {
         std::uint64_t chunk;

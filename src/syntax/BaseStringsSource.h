@@ -22,6 +22,7 @@ class TBaseStringsSource final : public TParseSource {
     a->State = State;
     a->Parsed = Parsed;
   }
+  void ClearParsed(int First, int Last) override { FStrings.Rows()->ClearParsed(First, Last); }
   const char16_t* CharPtr(int Pos, int Count) override { return FStrings.CharPtr(Pos, Count); }
   TRowStatePool& RowStates() override { return FStrings.RowStates(); }
 

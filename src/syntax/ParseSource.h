@@ -24,6 +24,10 @@ class TParseSource {
   virtual uint32_t RowState(int Row) const = 0;
   virtual uint8_t RowParsed(int Row) const = 0;
   virtual void SetRowState(int Row, uint32_t State, uint8_t Parsed) = 0;
+  // Marks rows First..Last (within the rows) not parsed, keeping their states.
+  virtual void ClearParsed(int First, int Last) {
+    for (int r = First; r <= Last; ++r) SetRowState(r, RowState(r), 0);
+  }
   // Count contiguous characters from Pos, valid until the text changes.
   virtual const char16_t* CharPtr(int Pos, int Count) = 0;
   virtual TRowStatePool& RowStates() = 0;

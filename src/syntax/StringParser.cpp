@@ -639,7 +639,7 @@ void TStringParser::Unparse(int FirstRow, int LastRow) {
   const int rows = FStrings.RowCount();
   FirstRow = std::max(FirstRow, 0);
   LastRow = std::min(LastRow + 1, rows - 1);
-  for (int r = FirstRow; r <= LastRow; ++r) FStrings.SetRowState(r, FStrings.RowState(r), 0);
+  FStrings.ClearParsed(FirstRow, LastRow);
 }
 
 TStringParser::TReach TStringParser::ParseOn(int Frontier, int Until, int MaxRows) {

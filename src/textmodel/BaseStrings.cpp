@@ -98,6 +98,27 @@ size_t ConvertConsuming(std::u16string& S, char16_t* Dest) {
   return o;
 }
 
+// ConvertInto over S itself (the text only shrinks), and S cut to the converted length.
+void ConvertInPlace(std::u16string& S) {
+  char16_t* s = S.data();
+  const size_t n = S.size();
+  size_t i = FindCR(s, 0, n);
+  if (i == n) return;
+  size_t o = i;
+  while (i < n) {
+    s[o++] = LF;  // s[i] is a CR
+    i = (i + 1 < n && s[i + 1] == LF) ? i + 2 : i + 1;
+    const size_t j = FindCR(s, i, n);
+    std::memmove(s + o, s + i, sizeof(char16_t) * (j - i));
+    o += j - i;
+    i = j;
+  }
+  S.resize(o);
+}
+
+// The gap a text loaded whole is given, so that the first edits do not copy it.
+size_t LoadSlack(size_t Length) { return Length / 16 + 16; }
+
 // S with its line ends converted: S itself when it holds no CR, else the conversion, kept in Holder.
 std::u16string_view LineEndsConverted(std::u16string_view S, std::u16string& Holder) {
   if (FindCR(S.data(), 0, S.size()) == S.size()) return S;
@@ -753,6 +774,10 @@ bool TBaseStrings::SetTextFrom(std::u16string_view S, std::u16string* Consumed) 
   int lb = LastLineBreak(S);
   TUndoData rec;
   char16_t* dest = nullptr;
+  // A string handed over with room to spare (a decoded file) becomes the buffer itself, converted in
+  // place: no copy of the whole text, and no fresh memory for it.
+  const bool adopt = Consumed && S.size() <= static_cast<size_t>(TStrBufList::MaxLength) &&
+                     Consumed->capacity() >= S.size() + LoadSlack(S.size()) + 1;
   try {
     rec.OldAnchor = FAnchorPos;
     rec.OldCaret = FCaretPos;
@@ -760,7 +785,7 @@ bool TBaseStrings::SetTextFrom(std::u16string_view S, std::u16string* Consumed) 
     rec.LineBreakBefore = before;
     FUndoList->Reserve();
     // Gets the room for the new text, or throws with the old one still in place.
-    dest = FBuffer->BeginReplaceAll(static_cast<int>(std::min<size_t>(S.size(), TStrBufList::MaxLength)));
+    if (!adopt) dest = FBuffer->BeginReplaceAll(static_cast<int>(std::min<size_t>(S.size(), TStrBufList::MaxLength)));
   } catch (const std::bad_alloc&) {
     FLastError = TEditError::OutOfMemory;
     return false;
@@ -772,7 +797,12 @@ bool TBaseStrings::SetTextFrom(std::u16string_view S, std::u16string* Consumed) 
 
   // Straight into the buffer: the converted text is written once, and the rows are built wrapped in one
   // pass, instead of an insertion followed by a second full pass of the re-wrap.
-  FBuffer->EndReplaceAll(static_cast<int>(Consumed ? ConvertConsuming(*Consumed, dest) : ConvertInto(S, dest)));
+  if (adopt) {
+    ConvertInPlace(*Consumed);
+    FBuffer->AdoptText(*Consumed, static_cast<int>(LoadSlack(Consumed->size())));
+  } else {
+    FBuffer->EndReplaceAll(static_cast<int>(Consumed ? ConvertConsuming(*Consumed, dest) : ConvertInto(S, dest)));
+  }
   if (OnEdit && TextLength() > 0) OnEdit(0, 0, std::u16string_view(CharPtr(0, TextLength()), static_cast<size_t>(TextLength())));
   if (TextLength() > 0) {
     if (!BuildRowsFromBuffer()) {
@@ -829,15 +859,55 @@ bool TBaseStrings::BuildRowsFromBuffer() {
   int lines = CountLF(text, n) + 1;
   TLineAttrList& rows = *FRows;
   rows.Clear();
+  std::unique_ptr<uint32_t[]> cells(new (std::nothrow) uint32_t[65536]);
+  if (cells) {
+    const uint8_t* cached = FFontObj->CachedWidths();
+    for (int c = 0; c < 65536; ++c) cells[c] = cached[c] ? cached[c] : kUnknownCell;
+    cells[u'\t'] = kUnknownCell;
+  }
+  // The rows the first lines wrap into, extrapolated to the whole text, so that a text whose lines wrap
+  // gets its row array in one piece instead of copying it when the lines' count has been passed.
+  long long wanted = lines;
+  if (cells && lines > 4096) {
+    const int sample = std::min(n, 1 << 16);  // characters
+    int at = 0, sampled = 0;
+    while (at < sample) {
+      const int lf = FBuffer->Find(LF, at, n);
+      int offset = at, length = lf - at;
+      while (true) {
+        const int keep = QuickBreak(text + offset, offset, length, cells.get());
+        ++sampled;
+        if (keep >= length) {
+          offset = lf + 1;
+          break;
+        }
+        offset += keep;
+        length -= keep;
+        if (offset >= sample) break;
+      }
+      at = offset;
+    }
+    wanted = std::max<long long>(lines, static_cast<long long>(sampled) * n / std::max(at, 1));
+  }
+  wanted = std::min<long long>(wanted + wanted / 64 + 16, TLineAttrList::MaxRows);
   try {
-    rows.Reserve(lines + lines / 64 + 16);
+    rows.Reserve(static_cast<int>(wanted));
     rows.ReserveLines(lines + lines / 64 + 16);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  TLineAttr base;
-  base.Changed = 1;
+  if (!cells) {
+    // One row per line fits in what was reserved; the full re-wrap tries again later.
+    BuildLineRows();
+    FLastError = TEditError::OutOfMemory;
+    return true;
+  }
+  TLineAttr rec;
+  rec.Changed = 1;
   int start = 0;
+  // The rows go in as one run (no line-index upkeep per row), broken by QuickBreak over a copy of the
+  // width cache: the same breaks as FindBreak's character-by-character walk.
+  rows.OpenRun(0);
   try {
     while (true) {
       if (rows.CapacityRows() - rows.Count() < 64) {
@@ -847,15 +917,26 @@ bool TBaseStrings::BuildRowsFromBuffer() {
         rows.Reserve(static_cast<int>(std::min<long long>(
             std::max<long long>(estimate + estimate / 64 + 1024, rows.Count() + 1024), TLineAttrList::MaxRows)));
       }
-      int lf = FBuffer->Find(LF, start, n);
-      if (lf >= n) {
-        AppendWrappedLine(rows, base, start, n - start, 0);
-        break;
+      const int lf = FBuffer->Find(LF, start, n);
+      int offset = start, length = lf - start;
+      for (;;) {
+        const int keep = QuickBreak(text + offset, offset, length, cells.get());
+        if (keep >= length) break;
+        rec.RowEnd = 1;
+        rec.Length = keep;
+        rows.RunAdd(rec, offset);
+        offset += keep;
+        length -= keep;
       }
-      AppendWrappedLine(rows, base, start, lf - start, 2);
+      rec.RowEnd = lf < n ? 2 : 0;
+      rec.Length = length;
+      rows.RunAdd(rec, offset);
+      if (lf >= n) break;
       start = lf + 1;
     }
+    rows.CloseRun();
   } catch (const std::bad_alloc&) {
+    rows.CloseRun();
     // One row per line fits in what was reserved; the full re-wrap tries again later.
     BuildLineRows();
     FLastError = TEditError::OutOfMemory;
@@ -1407,7 +1488,7 @@ void TBaseStrings::MarksDeleted(int Pos, int Len) {
 // Modified state, undo, redo
 
 void TBaseStrings::ClearChangeMarks() {
-  for (int r = 0; r < RowCount(); ++r) FRows->Items(r)->Changed = 0;
+  FRows->ClearChanged();
 }
 
 void TBaseStrings::ResetModified() {
@@ -1575,10 +1656,12 @@ int TBaseStrings::XToCol(int X, int Row, bool& Beyond) {
 }
 
 template <class TWidth>
-int TBaseStrings::SettleBreak(int Offset, int Length, int j, long long sum, TWidth Width) {
+int TBaseStrings::SettleBreak(int Offset, int Length, int j, long long sum, TWidth Width, const char16_t* Text) {
   const long long wrapPx = static_cast<long long>(FFontObj->HalfWidth()) * FWrapColumns;
+  // Character k of the row; the one just past it (k = Length) comes from the buffer.
+  const auto at = [&](int k) { return Text && k < Length ? Text[k] : FBuffer->Chars(Offset + k); };
   int end;
-  if (CanHang(FBuffer->At(Offset + j))) {
+  if (CanHang(at(j))) {
     end = j;
   } else {
     sum -= Width(j);
@@ -1593,7 +1676,7 @@ int TBaseStrings::SettleBreak(int Offset, int Length, int j, long long sum, TWid
         e = candidate;
         break;
       }
-      char16_t a = FBuffer->At(Offset + e), b = FBuffer->Chars(Offset + e + 1);
+      char16_t a = at(e), b = at(e + 1);
       if (!(IsHighSurrogate(a) && IsLowSurrogate(b)) && CanBreakBetween(a, b)) break;
       s -= Width(e);
       --e;
@@ -1602,7 +1685,7 @@ int TBaseStrings::SettleBreak(int Offset, int Length, int j, long long sum, TWid
   }
   end = std::max(end, 0);
   // A surrogate pair stays on one row: the break moves before it, or after it when it starts the row.
-  if (end + 1 < Length && IsHighSurrogate(FBuffer->At(Offset + end)) && IsLowSurrogate(FBuffer->At(Offset + end + 1)))
+  if (end + 1 < Length && IsHighSurrogate(at(end)) && IsLowSurrogate(at(end + 1)))
     end += end > 0 ? -1 : 1;
   return std::min(end + 1, Length);
 }
@@ -1634,7 +1717,8 @@ int TBaseStrings::QuickBreak(const char16_t* Text, int Offset, int Length, uint3
   bool tabs = false;
   // The break once character k has crossed the edge.
   const auto settle = [&](int k) {
-    if (!tabs) return SettleBreak(Offset, Length, k, sum, [Text, Cells](int e) { return static_cast<int>(Cells[Text[e]]); });
+    if (!tabs)
+      return SettleBreak(Offset, Length, k, sum, [Text, Cells](int e) { return static_cast<int>(Cells[Text[e]]); }, Text);
     // A tab's width depends on where it stands: the widths up to the edge, as FindBreak has them.
     if (static_cast<int>(FWidthScratch.size()) <= k) FWidthScratch.resize(k + 1);
     int* widths = FWidthScratch.data();
@@ -1645,7 +1729,7 @@ int TBaseStrings::QuickBreak(const char16_t* Text, int Offset, int Length, uint3
       widths[e] = cw;
       x += cw;
     }
-    return SettleBreak(Offset, Length, k, sum, [widths](int e) { return widths[e]; });
+    return SettleBreak(Offset, Length, k, sum, [widths](int e) { return widths[e]; }, Text);
   };
   // One character: a tab, a character to measure, or one near the edge.
   const auto one = [&](int k) {

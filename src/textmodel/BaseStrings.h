@@ -255,9 +255,10 @@ class TBaseStrings {
   // Characters from Offset (Length of them) that stay on the row; Length when the row fits.
   int FindBreak(int Offset, int Length);
   // FindBreak's choice once the walk has found J, the first character past the wrap edge: Sum is the
-  // width up to and including it, Width(k) the width of character k of the row (k <= J).
+  // width up to and including it, Width(k) the width of character k of the row (k <= J). Text, when
+  // given, holds the row's characters contiguous (read instead of the buffer).
   template <class TWidth>
-  int SettleBreak(int Offset, int Length, int J, long long Sum, TWidth Width);
+  int SettleBreak(int Offset, int Length, int J, long long Sum, TWidth Width, const char16_t* Text = nullptr);
   // FindBreak over Text (the characters from Offset, contiguous), summing widths from Cells, a copy of
   // the font's cache in which a huge width stands for a tab or a character not measured yet: those are
   // measured one at a time (and cached in Cells), the rest eight at a time.

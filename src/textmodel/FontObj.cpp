@@ -25,19 +25,4 @@ int TFontObj::Measure(char16_t Ch) {
   return w;
 }
 
-bool CanHang(char16_t Ch) { return Ch == 0x3001 || Ch == 0x3002 || Ch == 0xFF61 || Ch == 0xFF64; }
-
-bool CanBreakBetween(char16_t A, char16_t B) {
-  uint8_t a = TLineBreakClass[A];
-  uint8_t b = TLineBreakClass[B];
-  if (a == lbOpening) return false;
-  if (b & lbClosing) return false;
-  if (a != lbSpace && b == lbNonStarter) return false;
-  bool bDigit = B >= u'0' && B <= u'9';
-  if (A >= u'0' && A <= u'9' && b == lbPostfix) return false;
-  if ((a & lbPrefix) && bDigit) return false;
-  if ((a & lbWord) && (b & lbWord)) return false;
-  return true;
-}
-
 }  // namespace qarvin

@@ -75,8 +75,19 @@ enum : uint8_t {
 extern const std::array<uint8_t, 65536> TLineBreakClass;
 
 // The ideographic comma and full stop (full- and half-width) may hang past the wrap edge.
-bool CanHang(char16_t Ch);
-// May a row end after A when B follows?
-bool CanBreakBetween(char16_t A, char16_t B);
+inline bool CanHang(char16_t Ch) { return Ch == 0x3001 || Ch == 0x3002 || Ch == 0xFF61 || Ch == 0xFF64; }
+// May a row end after A when B follows? (Inline: the wrapper asks for every row of a large load.)
+inline bool CanBreakBetween(char16_t A, char16_t B) {
+  const uint8_t a = TLineBreakClass[A];
+  const uint8_t b = TLineBreakClass[B];
+  if (a == lbOpening) return false;
+  if (b & lbClosing) return false;
+  if (a != lbSpace && b == lbNonStarter) return false;
+  const bool bDigit = B >= u'0' && B <= u'9';
+  if (A >= u'0' && A <= u'9' && b == lbPostfix) return false;
+  if ((a & lbPrefix) && bDigit) return false;
+  if ((a & lbWord) && (b & lbWord)) return false;
+  return true;
+}
 
 }  // namespace qarvin

@@ -1,18 +1,43 @@
 #include "textmodel/LineAttrList.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
 namespace qarvin {
+
+namespace {
+
+// Room for Count records, uninitialised (a record is a plain aggregate, created by the first write).
+// A large array asks for huge pages before it is first touched, as the text itself does.
+TLineAttr* Allocate(int Count) {
+  const size_t bytes = static_cast<size_t>(Count) * sizeof(TLineAttr);
+  void* p = ::operator new(bytes);  // throws std::bad_alloc
+  if (bytes >= (size_t{4} << 20)) {
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const auto from = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+    const auto to = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // a hint only
+  }
+  return static_cast<TLineAttr*>(p);
+}
+
+}  // namespace
+
+void TLineAttrList::TFree::operator()(TLineAttr* P) const { ::operator delete(static_cast<void*>(P)); }
 
 TLineAttrList::TLineAttrList(int Count) { Reserve(std::max(Count, 2)); }
 
 void TLineAttrList::Reserve(int Count) {
   if (Count <= FCapacity) return;
   int live = this->Count();
-  std::unique_ptr<TLineAttr[]> fresh(new TLineAttr[Count]);
+  std::unique_ptr<TLineAttr[], TFree> fresh(Allocate(Count));
   int tail = live - FGapStart;
   if (FGapStart > 0) std::memcpy(static_cast<void*>(fresh.get()), FItems.get(), sizeof(TLineAttr) * FGapStart);
   int newGap = Count - live;
@@ -150,6 +175,20 @@ void TLineAttrList::Clear() {
   FStepRow = -1;
   FStepDelta = 0;
   FLines.Clear();
+}
+
+void TLineAttrList::ClearParsed(int First, int Last) {
+  First = std::max(First, 0);
+  Last = std::min(Last, Count() - 1);
+  if (First > Last) return;
+  // The rows on each side of the gap, physically contiguous.
+  for (int i = First, end = std::min(Last + 1, FGapStart); i < end; ++i) FItems[i].Parsed = 0;
+  for (int i = std::max(First, FGapStart) + FGapLength, end = Last + 1 + FGapLength; i < end; ++i) FItems[i].Parsed = 0;
+}
+
+void TLineAttrList::ClearChanged() {
+  for (int i = 0; i < FGapStart; ++i) FItems[i].Changed = 0;
+  for (int i = FGapStart + FGapLength; i < FCapacity; ++i) FItems[i].Changed = 0;
 }
 
 void TLineAttrList::SwapRows(TLineAttrList& Other) {

@@ -112,6 +112,11 @@ class TLineAttrList {
   // Makes every stored offset absolute (used before handing the whole list over).
   void ApplyStep() { MoveStep(Count() - 1); }
 
+  // Passes over many rows that change only flags, straight over the records (a whole document's rows
+  // are walked this way after every load): Parsed = 0 on rows First..Last (clamped), Changed = 0 on all.
+  void ClearParsed(int First, int Last);
+  void ClearChanged();
+
   // Exchanges rows and their line index (not the state pool) with another list.
   void SwapRows(TLineAttrList& Other);
 
@@ -128,7 +133,12 @@ class TLineAttrList {
   void Grow(int Needed);
   void MoveStep(int Row);
 
-  std::unique_ptr<TLineAttr[]> FItems;
+  // Row memory is never read before it is written (only live records are), so it is taken from the
+  // system without being constructed: a large list is written once, not zeroed first.
+  struct TFree {
+    void operator()(TLineAttr* P) const;
+  };
+  std::unique_ptr<TLineAttr[], TFree> FItems;
   int FCapacity = 0;
   int FGapStart = 0;
   int FGapLength = 0;

@@ -13,8 +13,8 @@
 namespace qarvin {
 
 TStrBufList::TStrBufList(int Capacity) {
-  FCapacity = std::max(Capacity, 2);
-  FText.reset(new char16_t[FCapacity]);
+  const int capacity = std::max(Capacity, 2);
+  SetStorage(std::unique_ptr<char16_t[]>(new char16_t[capacity]), capacity);
   FText[0] = 0;
   FText[FCapacity - 1] = 0;
 }
@@ -26,9 +26,9 @@ void TStrBufList::MoveGap(int Pos) {
   int gap = GapLength();
   if (gap > 0) {
     if (Pos < FGapStart)
-      std::memmove(FText.get() + Pos + gap, FText.get() + Pos, sizeof(char16_t) * (FGapStart - Pos));
+      std::memmove(FText + Pos + gap, FText + Pos, sizeof(char16_t) * (FGapStart - Pos));
     else
-      std::memmove(FText.get() + FGapStart, FText.get() + FGapStart + gap, sizeof(char16_t) * (Pos - FGapStart));
+      std::memmove(FText + FGapStart, FText + FGapStart + gap, sizeof(char16_t) * (Pos - FGapStart));
   }
   FGapStart = Pos;
 }
@@ -48,12 +48,18 @@ void TStrBufList::Grow(int Needed) {
   int newCap = static_cast<int>(want);
   std::unique_ptr<char16_t[]> fresh(new char16_t[newCap]);
   int tail = FLength - FGapStart;
-  std::memcpy(fresh.get(), FText.get(), sizeof(char16_t) * FGapStart);
+  std::memcpy(fresh.get(), FText, sizeof(char16_t) * FGapStart);
   int newGap = newCap - 1 - FLength;
-  std::memcpy(fresh.get() + FGapStart + newGap, FText.get() + FGapStart + GapLength(), sizeof(char16_t) * tail);
+  std::memcpy(fresh.get() + FGapStart + newGap, FText + FGapStart + GapLength(), sizeof(char16_t) * tail);
   fresh[newCap - 1] = 0;
-  FText = std::move(fresh);
-  FCapacity = newCap;
+  SetStorage(std::move(fresh), newCap);
+}
+
+void TStrBufList::SetStorage(std::unique_ptr<char16_t[]> Fresh, int Capacity) {
+  FOwned = std::move(Fresh);
+  std::u16string().swap(FAdopted);
+  FText = FOwned.get();
+  FCapacity = Capacity;
 }
 
 const char16_t* TStrBufList::CharPtr(int Pos, int Count) {
@@ -66,16 +72,16 @@ const char16_t* TStrBufList::CharPtr(int Pos, int Count) {
     else
       MoveGap(Pos + Count);
   }
-  return FText.get() + (Pos < FGapStart ? Pos : Pos + GapLength());
+  return FText + (Pos < FGapStart ? Pos : Pos + GapLength());
 }
 
 void TStrBufList::CopyTo(int Pos, int Count, char16_t* Dest) const {
   Pos = std::clamp(Pos, 0, FLength);
   Count = std::clamp(Count, 0, FLength - Pos);
   int first = std::clamp(FGapStart - Pos, 0, Count);
-  if (first > 0) std::memcpy(Dest, FText.get() + Pos, sizeof(char16_t) * first);
+  if (first > 0) std::memcpy(Dest, FText + Pos, sizeof(char16_t) * first);
   if (Count > first)
-    std::memcpy(Dest + first, FText.get() + Pos + first + GapLength(), sizeof(char16_t) * (Count - first));
+    std::memcpy(Dest + first, FText + Pos + first + GapLength(), sizeof(char16_t) * (Count - first));
 }
 
 std::u16string TStrBufList::Copy(int Pos, int Count) const {
@@ -86,8 +92,8 @@ std::u16string TStrBufList::Copy(int Pos, int Count) const {
   // document keeps for undo) is then written once, on fresh memory that asked for large pages.
   std::u16string s = ReserveFreshText(static_cast<size_t>(Count));
   const int first = std::clamp(FGapStart - Pos, 0, Count);
-  s.append(FText.get() + Pos, static_cast<size_t>(first));
-  s.append(FText.get() + Pos + first + GapLength(), static_cast<size_t>(Count - first));
+  s.append(FText + Pos, static_cast<size_t>(first));
+  s.append(FText + Pos + first + GapLength(), static_cast<size_t>(Count - first));
   return s;
 }
 
@@ -98,7 +104,7 @@ void TStrBufList::Insert(int Pos, std::u16string_view S) {
   int n = static_cast<int>(S.size());
   if (GapLength() < n) Grow(FLength + n + 1);
   MoveGap(Pos);
-  std::memcpy(FText.get() + Pos, S.data(), sizeof(char16_t) * n);
+  std::memcpy(FText + Pos, S.data(), sizeof(char16_t) * n);
   FGapStart += n;
   FLength += n;
 }
@@ -141,11 +147,11 @@ int TStrBufList::Find(char16_t Ch, int From, int To) const {
     return to;
   };
   if (From >= To) return To;
-  if (To <= FGapStart) return scan(FText.get(), From, To);
-  if (From >= FGapStart) return scan(FText.get() + GapLength(), From, To);
-  int r = scan(FText.get(), From, FGapStart);
+  if (To <= FGapStart) return scan(FText, From, To);
+  if (From >= FGapStart) return scan(FText + GapLength(), From, To);
+  int r = scan(FText, From, FGapStart);
   if (r < FGapStart) return r;
-  return scan(FText.get() + GapLength(), FGapStart, To);
+  return scan(FText + GapLength(), FGapStart, To);
 }
 
 char16_t* TStrBufList::BeginReplaceAll(int Length) {
@@ -154,17 +160,32 @@ char16_t* TStrBufList::BeginReplaceAll(int Length) {
     // No old content to keep: allocate the new size directly (the old text stays until that worked).
     long long want = std::min<long long>(static_cast<long long>(Length) + Length / 16 + 16, MaxLength + 1LL);
     std::unique_ptr<char16_t[]> fresh(new char16_t[want]);
-    FText = std::move(fresh);
-    FCapacity = static_cast<int>(want);
+    SetStorage(std::move(fresh), static_cast<int>(want));
     FText[FCapacity - 1] = 0;
   }
   Clear();
-  return FText.get();
+  return FText;
 }
 
 void TStrBufList::EndReplaceAll(int Length) {
   FLength = std::clamp(Length, 0, FCapacity - 1);
   FGapStart = FLength;
+}
+
+bool TStrBufList::AdoptText(std::u16string& S, int Slack) {
+  const size_t length = S.size();
+  if (length > static_cast<size_t>(MaxLength) || Slack < 0) return false;
+  const size_t capacity = std::min<size_t>(length + static_cast<size_t>(Slack) + 1, size_t{MaxLength} + 1);
+  if (S.capacity() < capacity) return false;
+  // Within the capacity: no reallocation, only the gap and the terminator are written (as zeros).
+  S.resize(capacity);
+  FOwned.reset();
+  FAdopted = std::move(S);
+  S.clear();
+  FText = FAdopted.data();
+  FCapacity = static_cast<int>(capacity);
+  FLength = FGapStart = static_cast<int>(length);
+  return true;
 }
 
 }  // namespace qarvin

@@ -44,7 +44,7 @@ class TStrBufList {
   // The whole text as the two runs on either side of the gap (either may be empty), without a copy;
   // valid until the next change.
   std::pair<std::u16string_view, std::u16string_view> Spans() const {
-    const char16_t* p = FText.get();
+    const char16_t* p = FText;
     return {std::u16string_view(p, static_cast<size_t>(FGapStart)),
             std::u16string_view(p + FGapStart + GapLength(), static_cast<size_t>(FLength - FGapStart))};
   }
@@ -61,7 +61,7 @@ class TStrBufList {
 
   // Whether P points into the storage (a view of the text itself, which an edit may move).
   bool Holds(const char16_t* P) const {
-    return P && std::less_equal<const char16_t*>()(FText.get(), P) && std::less<const char16_t*>()(P, FText.get() + FCapacity);
+    return P && std::less_equal<const char16_t*>()(FText, P) && std::less<const char16_t*>()(P, FText + FCapacity);
   }
 
   // Index of the first occurrence of Ch in [From, To), or To when there is none.
@@ -72,13 +72,23 @@ class TStrBufList {
   // when that cannot be had), EndReplaceAll(Length) commits the first Length of them.
   char16_t* BeginReplaceAll(int Length);
   void EndReplaceAll(int Length);
+  // Replaces the whole text with S, taking its memory over instead of copying it (a loaded file is
+  // decoded into a string with room to spare): the buffer becomes S plus a gap of Slack characters.
+  // False, changing nothing, when S has not that much spare capacity or is too long. S is left empty.
+  bool AdoptText(std::u16string& S, int Slack);
 
  private:
   int GapLength() const { return FCapacity - 1 - FLength; }
   void MoveGap(int Pos);
   void Grow(int Needed);
 
-  std::unique_ptr<char16_t[]> FText;
+  // Replaces the storage by Fresh (Capacity units, terminator included), releasing the old one.
+  void SetStorage(std::unique_ptr<char16_t[]> Fresh, int Capacity);
+
+  // The storage: memory of its own, or a string taken over whole by AdoptText.
+  char16_t* FText = nullptr;
+  std::unique_ptr<char16_t[]> FOwned;
+  std::u16string FAdopted;
   int FCapacity = 0;  // including the terminator
   int FLength = 0;
   int FGapStart = 0;  // the gap is [FGapStart, FGapStart + GapLength())

@@ -216,6 +216,33 @@ TEST(Codecs, Utf8IsAlwaysWellFormed) {
   for (const auto& c : decodes) EXPECT_EQ(DecodeUtf8(c.Bytes), c.Text) << c.Bytes;
 }
 
+// ASCII runs are widened in chunks: a run of any length, ending at any place of a chunk, before and
+// after every kind of sequence, well-formed or not, decodes as one byte at a time would.
+TEST(Codecs, Utf8AsciiRunsOfEveryLengthAroundOtherSequences) {
+  const struct { std::string Bytes; std::u16string Text; } pieces[] = {
+      {"\xC3\xA9", u"\u00E9"},          {"\xE6\x97\xA5", u"\u65E5"},
+      {"\xF0\x9F\x98\x80", u"\U0001F600"}, {"\xFF", u"\uFFFD"},
+      {"\xE3\x81", u"\uFFFD\uFFFD"},
+  };
+  for (const auto& piece : pieces)
+    for (size_t before = 0; before <= 40; ++before)
+      for (size_t after : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{33}}) {
+        std::string bytes;
+        std::u16string text;
+        for (size_t i = 0; i < before; ++i) {
+          bytes += static_cast<char>('a' + i % 26);
+          text += static_cast<char16_t>(u'a' + i % 26);
+        }
+        bytes += piece.Bytes;
+        text += piece.Text;
+        for (size_t i = 0; i < after; ++i) {
+          bytes += static_cast<char>(i % 2 ? '\n' : '~');
+          text += static_cast<char16_t>(i % 2 ? u'\n' : u'~');
+        }
+        EXPECT_EQ(DecodeUtf8(bytes), text) << before << " " << after << " " << piece.Bytes;
+      }
+}
+
 TEST(Codecs, RandomBytesNeverBreakADecoder) {
   std::mt19937 rng(20261215);
   for (int round = 0; round < 300; ++round) {
