@@ -860,11 +860,7 @@ bool TBaseStrings::BuildRowsFromBuffer() {
   TLineAttrList& rows = *FRows;
   rows.Clear();
   std::unique_ptr<uint32_t[]> cells(new (std::nothrow) uint32_t[65536]);
-  if (cells) {
-    const uint8_t* cached = FFontObj->CachedWidths();
-    for (int c = 0; c < 65536; ++c) cells[c] = cached[c] ? cached[c] : kUnknownCell;
-    cells[u'\t'] = kUnknownCell;
-  }
+  if (cells) FillQuickCells(cells.get());
   // The rows the first lines wrap into, extrapolated to the whole text, so that a text whose lines wrap
   // gets its row array in one piece instead of copying it when the lines' count has been passed.
   long long wanted = lines;
@@ -902,8 +898,6 @@ bool TBaseStrings::BuildRowsFromBuffer() {
     FLastError = TEditError::OutOfMemory;
     return true;
   }
-  TLineAttr rec;
-  rec.Changed = 1;
   int start = 0;
   // The rows go in as one run (no line-index upkeep per row), broken by QuickBreak over a copy of the
   // width cache: the same breaks as FindBreak's character-by-character walk.
@@ -918,19 +912,7 @@ bool TBaseStrings::BuildRowsFromBuffer() {
             std::max<long long>(estimate + estimate / 64 + 1024, rows.Count() + 1024), TLineAttrList::MaxRows)));
       }
       const int lf = FBuffer->Find(LF, start, n);
-      int offset = start, length = lf - start;
-      for (;;) {
-        const int keep = QuickBreak(text + offset, offset, length, cells.get());
-        if (keep >= length) break;
-        rec.RowEnd = 1;
-        rec.Length = keep;
-        rows.RunAdd(rec, offset);
-        offset += keep;
-        length -= keep;
-      }
-      rec.RowEnd = lf < n ? 2 : 0;
-      rec.Length = length;
-      rows.RunAdd(rec, offset);
+      RunAddWrapped(text + start, start, lf - start, lf < n ? 2 : 0, cells.get());
       if (lf >= n) break;
       start = lf + 1;
     }
@@ -1398,6 +1380,30 @@ void TBaseStrings::ReplaceBulk(std::u16string_view S) {
   DoMarkChange();
 }
 
+void TBaseStrings::FillQuickCells(uint32_t* Cells) const {
+  const uint8_t* cached = FFontObj->CachedWidths();
+  for (int c = 0; c < 65536; ++c) Cells[c] = cached[c] ? cached[c] : kUnknownCell;
+  Cells[u'\t'] = kUnknownCell;
+}
+
+void TBaseStrings::RunAddWrapped(const char16_t* Text, int Offset, int Length, uint8_t RowEnd, uint32_t* Cells) {
+  TLineAttr rec;
+  rec.Changed = 1;
+  for (;;) {
+    const int keep = QuickBreak(Text, Offset, Length, Cells);
+    if (keep >= Length) break;
+    rec.RowEnd = 1;
+    rec.Length = keep;
+    FRows->RunAdd(rec, Offset);
+    Text += keep;
+    Offset += keep;
+    Length -= keep;
+  }
+  rec.RowEnd = RowEnd;
+  rec.Length = Length;
+  FRows->RunAdd(rec, Offset);
+}
+
 int TBaseStrings::PutWrappedRows(int Row, int Start, int Count, uint8_t LastEnd) {
   const char16_t* text = FBuffer->CharPtr(Start, Count);
   const int end = Start + Count;
@@ -1406,24 +1412,10 @@ int TBaseStrings::PutWrappedRows(int Row, int Start, int Count, uint8_t LastEnd)
   FRows->OpenRun(Row);
   try {
     std::unique_ptr<uint32_t[]> cells(new uint32_t[65536]);
-    const uint8_t* cached = FFontObj->CachedWidths();
-    for (int c = 0; c < 65536; ++c) cells[c] = cached[c] ? cached[c] : kUnknownCell;
-    cells[u'\t'] = kUnknownCell;
+    FillQuickCells(cells.get());
     for (int at = Start;;) {
       const int lf = FBuffer->Find(LF, at, end);
-      int offset = at, length = lf - at;
-      for (;;) {
-        const int keep = QuickBreak(text + (offset - Start), offset, length, cells.get());
-        if (keep >= length) break;
-        rec.RowEnd = 1;
-        rec.Length = keep;
-        FRows->RunAdd(rec, offset);
-        offset += keep;
-        length -= keep;
-      }
-      rec.RowEnd = lf < end ? 2 : LastEnd;
-      rec.Length = length;
-      FRows->RunAdd(rec, offset);
+      RunAddWrapped(text + (at - Start), at, lf - at, lf < end ? 2 : LastEnd, cells.get());
       if (lf >= end) break;
       at = lf + 1;
     }

@@ -271,6 +271,11 @@ class TBaseStrings {
   // Inserts at Row the rows of the Count characters from Start: each line wrapped, the last one ending
   // with LastEnd. Returns the row after the last one inserted.
   int PutWrappedRows(int Row, int Start, int Count, uint8_t LastEnd);
+  // The cells QuickBreak starts from: the font's cached widths, unknown for the rest and for a tab.
+  void FillQuickCells(uint32_t* Cells) const;
+  // Adds to the rows' open run the rows of one line (Length characters at Offset, Text pointing at
+  // them), wrapped by QuickBreak; the last row ends with RowEnd.
+  void RunAddWrapped(const char16_t* Text, int Offset, int Length, uint8_t RowEnd, uint32_t* Cells);
   // Fills Rec's position, old text and the marks the edit can move, before it replaces Pos..Pos+Len;
   // PushUndo adds the marks after it.
   void RecordOld(TUndoData& Rec, int Pos, int Len);
