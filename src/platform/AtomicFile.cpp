@@ -87,7 +87,8 @@ mode_t DefaultMode() {
   return 0666 & ~mask;
 }
 
-// Writes the source's pieces; the byte count goes to Written. False (errno set) when a write failed.
+// Writes the source's pieces; the byte count goes to Written. False (errno set) when a write failed or
+// the source gave up.
 bool WriteSource(int fd, const TByteSource& source, off_t* written = nullptr) {
   // The flush that follows would wait for a large file's whole write-back; starting the write-back of
   // each few megabytes as soon as they are written lets the disk work while the rest is produced.
@@ -103,6 +104,9 @@ bool WriteSource(int fd, const TByteSource& source, off_t* written = nullptr) {
     return true;
   });
   if (written) *written = total;
+  // A source that gives up without an error number of its own has still failed: the callers read the
+  // failure from errno, and 0 there would put the half-written file in place.
+  if (!ok && errno == 0) errno = EIO;
   return ok;
 }
 

@@ -141,6 +141,27 @@ TEST(AtomicFile, ReplacesContentKeepingModeLinksAndHardLinks) {
   EXPECT_FALSE(WriteFileAtomically(dir.Path().string(), "data"));  // a folder is never replaced
 }
 
+// A source that gives up without an error number of its own (errno may be anything, 0 included) still
+// fails the write: the old file stays, whether it is renamed over or rewritten in place, and no
+// temporary is left.
+TEST(AtomicFile, ASourceThatGivesUpSilentlyFailsTheWrite) {
+  for (const bool hardLinked : {false, true}) {
+    TTempDir dir;
+    const std::string target = dir / "target.dat";
+    test::WriteFile(target, "old content");
+    if (hardLinked) ASSERT_EQ(::link(target.c_str(), (dir / "hard.dat").c_str()), 0);
+    const TByteSource halfway = [](const TByteSink& sink) {
+      if (!sink("half of the new")) return false;
+      errno = 0;
+      return false;
+    };
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomically(target, halfway, &error)) << hardLinked;
+    EXPECT_EQ(test::ReadFile(target), "old content") << hardLinked;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), hardLinked ? 2 : 1) << hardLinked;
+  }
+}
+
 TEST(AtomicFile, TheInPlaceHookRunsOnlyBeforeAnInPlaceRewrite) {
   TTempDir dir;
   const std::string target = dir / "target.dat";
