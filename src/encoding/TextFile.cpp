@@ -29,6 +29,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FreshText.h"
 #include "platform/WideMessageDlg.h"
+#include "text/LineEnds.h"
 
 namespace qarvin {
 
@@ -75,38 +76,6 @@ bool IsReadOnly(const std::string& path, const struct stat& st) {
 // ---- text helpers ----
 
 std::u16string PathText(const std::string& path) { return DecodeUtf8(path); }
-
-// The first CR in [from, to), or to.
-std::size_t FindCr(const char16_t* s, std::size_t from, std::size_t to) {
-  std::size_t i = from;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi16(u'\r');
-  for (; i + 8 <= to; i += 8) {
-    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), cr));
-    if (mask) return i + (static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(mask))) >> 1);
-  }
-#endif
-  for (; i < to; ++i)
-    if (s[i] == u'\r') return i;
-  return to;
-}
-
-// Rewrites every line end as LF in place (the text only shrinks): the runs between CRs move as blocks.
-void ConvertToLfInPlace(std::u16string& text) {
-  char16_t* s = text.data();
-  const std::size_t n = text.size();
-  std::size_t i = FindCr(s, 0, n);
-  std::size_t o = i;
-  while (i < n) {
-    s[o++] = u'\n';  // s[i] is a CR
-    i = (i + 1 < n && s[i + 1] == u'\n') ? i + 2 : i + 1;
-    const std::size_t j = FindCr(s, i, n);
-    std::memmove(s + o, s + i, sizeof(char16_t) * (j - i));
-    o += j - i;
-    i = j;
-  }
-  text.resize(o);
-}
 
 void ReplaceNuls(std::u16string& text, bool* damaged) {
   for (char16_t& c : text)

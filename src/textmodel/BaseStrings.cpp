@@ -11,27 +11,14 @@
 #include <emmintrin.h>
 #endif
 
+#include "text/LineEnds.h"
+
 namespace qarvin {
 
 namespace {
 
 constexpr char16_t LF = u'\n';
 constexpr char16_t CR = u'\r';
-
-size_t FindCR(const char16_t* s, size_t from, size_t to) {
-  size_t i = from;
-#if defined(__SSE2__)
-  const __m128i needle = _mm_set1_epi16(CR);
-  for (; i + 8 <= to; i += 8) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, needle));
-    if (mask) return i + (__builtin_ctz(mask) >> 1);
-  }
-#endif
-  for (; i < to; ++i)
-    if (s[i] == CR) return i;
-  return to;
-}
 
 int CountLF(const char16_t* s, int n) {
   int i = 0, count = 0;
@@ -62,7 +49,7 @@ size_t ConvertInto(std::u16string_view S, char16_t* Dest) {
   const size_t n = S.size();
   size_t i = 0, o = 0;
   while (i < n) {
-    size_t j = FindCR(s, i, n);
+    size_t j = FindCr(s, i, n);
     std::memcpy(Dest + o, s + i, sizeof(char16_t) * (j - i));
     o += j - i;
     if (j == n) break;
@@ -98,30 +85,12 @@ size_t ConvertConsuming(std::u16string& S, char16_t* Dest) {
   return o;
 }
 
-// ConvertInto over S itself (the text only shrinks), and S cut to the converted length.
-void ConvertInPlace(std::u16string& S) {
-  char16_t* s = S.data();
-  const size_t n = S.size();
-  size_t i = FindCR(s, 0, n);
-  if (i == n) return;
-  size_t o = i;
-  while (i < n) {
-    s[o++] = LF;  // s[i] is a CR
-    i = (i + 1 < n && s[i + 1] == LF) ? i + 2 : i + 1;
-    const size_t j = FindCR(s, i, n);
-    std::memmove(s + o, s + i, sizeof(char16_t) * (j - i));
-    o += j - i;
-    i = j;
-  }
-  S.resize(o);
-}
-
 // The gap a text loaded whole is given, so that the first edits do not copy it.
 size_t LoadSlack(size_t Length) { return Length / 16 + 16; }
 
 // S with its line ends converted: S itself when it holds no CR, else the conversion, kept in Holder.
 std::u16string_view LineEndsConverted(std::u16string_view S, std::u16string& Holder) {
-  if (FindCR(S.data(), 0, S.size()) == S.size()) return S;
+  if (FindCr(S.data(), 0, S.size()) == S.size()) return S;
   Holder.resize(S.size());
   Holder.resize(ConvertInto(S, Holder.data()));
   return Holder;
@@ -798,7 +767,7 @@ bool TBaseStrings::SetTextFrom(std::u16string_view S, std::u16string* Consumed) 
   // Straight into the buffer: the converted text is written once, and the rows are built wrapped in one
   // pass, instead of an insertion followed by a second full pass of the re-wrap.
   if (adopt) {
-    ConvertInPlace(*Consumed);
+    ConvertToLfInPlace(*Consumed);
     FBuffer->AdoptText(*Consumed, static_cast<int>(LoadSlack(Consumed->size())));
   } else {
     FBuffer->EndReplaceAll(static_cast<int>(Consumed ? ConvertConsuming(*Consumed, dest) : ConvertInto(S, dest)));
