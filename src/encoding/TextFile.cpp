@@ -582,7 +582,7 @@ bool SaveTextFile(const std::string& path, TSaveRec& rec) {
         const std::string_view encoded = EncodePiece(piece, codePage, first, bytes, lone);
         if (lone) lossFound = true;
         if (lossFound && !lossAccepted) {
-          errno = ECANCELED;  // the writer takes a failure without a reason for success
+          errno = ECANCELED;  // the writer's reason for the failed write
           return false;
         }
         if (!sink(encoded)) return false;
