@@ -16,9 +16,6 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 QString Converted(const QString& s, bool upper) { return upper ? s.toUpper() : s.toLower(); }
 
 // Per BMP unit: the one unit it becomes, or kLong when QString makes it longer (ß to SS); surrogates
@@ -28,7 +25,7 @@ struct TCaseTable {
   uint32_t To[0x10000];
   explicit TCaseTable(bool upper) {
     for (uint32_t c = 0; c < 0x10000; ++c) {
-      if (c >= 0xD800 && c <= 0xDFFF) {
+      if (QChar::isSurrogate(c)) {
         To[c] = c;
         continue;
       }
@@ -56,18 +53,18 @@ QString ConvertCase(const QString& text, bool upper) {
   const qsizetype n = text.size();
   // High surrogates at the very end are left out of the conversion, as QString leaves them.
   qsizetype e = n;
-  while (e > 0 && IsHigh(p[e - 1])) --e;
+  while (e > 0 && QChar::isHighSurrogate(p[e - 1])) --e;
   const TCaseTable& table = Table(upper);
 
   // The first character that changes; a lone surrogate reads as U+FFFD, which never does.
   qsizetype i = 0;
   while (i < e) {
     const char16_t c = p[i];
-    if (IsHigh(c) && i + 1 < e && IsLow(p[i + 1])) {
+    if (QChar::isHighSurrogate(c) && i + 1 < e && QChar::isLowSurrogate(p[i + 1])) {
       const QString pair(reinterpret_cast<const QChar*>(p + i), 2);
       if (Converted(pair, upper) != pair) break;
       i += 2;
-    } else if (IsHigh(c) || IsLow(c)) {
+    } else if (QChar::isSurrogate(c)) {
       ++i;
     } else if (table.To[c] != c) {
       break;
@@ -117,9 +114,9 @@ QString ConvertCase(const QString& text, bool upper) {
     if (i >= e) break;
 #endif
     const char16_t c = p[i];
-    if (IsHigh(c) && i + 1 < e && IsLow(p[i + 1])) {
+    if (QChar::isHighSurrogate(c) && i + 1 < e && QChar::isLowSurrogate(p[i + 1])) {
       put(Converted(QString(reinterpret_cast<const QChar*>(p + i), 2), upper), 2);
-    } else if (IsHigh(c) || IsLow(c)) {
+    } else if (QChar::isSurrogate(c)) {
       o[w++] = kReplacement;
       ++i;
     } else if (const uint32_t to = table.To[c]; to != TCaseTable::kLong) {
