@@ -8,6 +8,7 @@
 #endif
 
 #include "encoding/Buffer.h"
+#include "text/Utf16.h"
 
 namespace qarvin {
 
@@ -122,10 +123,6 @@ std::u16string DecodeUtf8(std::string_view bytes) {
 }
 
 namespace {
-
-inline bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
-inline bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-inline bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 #if defined(__SSE2__)
 inline __m128i Load8(const char16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }

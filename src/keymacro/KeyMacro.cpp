@@ -10,6 +10,7 @@
 #include "encoding/TextFile.h"
 #include "encoding/Unicode.h"
 #include "platform/WideMessageDlg.h"
+#include "text/Utf16.h"
 
 namespace qarvin {
 
@@ -17,8 +18,6 @@ namespace {
 
 // A macro file is a few lines per keystroke; anything this large is not one.
 constexpr std::size_t kMaxMacroFileBytes = 64u << 20;
-
-bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
 bool LoneSurrogateIn(std::u16string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {

@@ -12,6 +12,7 @@
 #endif
 
 #include "text/LineEnds.h"
+#include "text/Utf16.h"
 
 namespace qarvin {
 
@@ -110,8 +111,6 @@ int LastLineBreak(std::u16string_view S) {
 constexpr uint32_t kUnknownCell = 1u << 24;
 
 bool IsIndentChar(char16_t c) { return c == u'\t' || c == u' ' || c == 0x3000; }
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // The rows, and the entries of the line index, that replacing Len characters at Pos by a text holding
 // LineEnds line ends adds at most before the re-wrap: one per line end, less the lines that a bulk
