@@ -1,14 +1,12 @@
 #include "textmodel/LineAttrList.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 #include <utility>
+
+#include "platform/FreshText.h"
 
 namespace qarvin {
 
@@ -19,12 +17,7 @@ namespace {
 TLineAttr* Allocate(int Count) {
   const size_t bytes = static_cast<size_t>(Count) * sizeof(TLineAttr);
   void* p = ::operator new(bytes);  // throws std::bad_alloc
-  if (bytes >= (size_t{4} << 20)) {
-    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    const auto from = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
-    const auto to = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // a hint only
-  }
+  AdviseFreshMemory(p, bytes);
   return static_cast<TLineAttr*>(p);
 }
 
